@@ -2393,6 +2393,52 @@ TEST(GlFrameDriver, PitchedFrameDrawsBothLabelHalvesOnEveryFrameOfItsView) {
   gFadingHalf = 0;
 }
 
+// Every road of the frame draws the route before the labels, so that the
+// road names stand over the route as over the roads: the layer road (route
+// buffers, then the label step), the raster-tile road (route layers, then
+// the label step) and the pitched frame (route layers, then both label halves).
+TEST(GlFrameDriver, EveryRoadDrawsTheRouteBeforeTheNames) {
+  Driver d;
+  if (!d.Start()) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  TmqTileRoute route{};
+  d.rig.renderer->engine.route = &route;
+  TmqGlFrameHooks& h = d.Scene()->frame;
+  h.drawRouteBuffers = [](TmqEngine*) { return Step("route"); };
+  h.drawRouteLayers = [](TmqEngine*) { return Step("route"); };
+  h.labelDrawPassA = [](TmqEngine*) { return Step("labels"); };
+  h.labelDrawPassB = [](TmqEngine*) { return Step("labels"); };
+  h.updateSquares = [](TmqEngine*) { return Step("squares"); };
+  h.updateTileTextures = [](TmqEngine*) { return Step("tile textures"); };
+  h.drawReadyTiles = [](TmqEngine*) { return Step("tiles"); };
+  h.drawBuildings = [](TmqEngine*) { return Step("buildings"); };
+  const struct {
+    const char* road;
+    uint32_t renderKind;
+    int16_t pitch;
+  } cases[] = {
+      {"layers, flat", 2, 0},
+      {"layers, tilted", 2, 30},
+      {"raster tiles, flat", 1, 0},
+      {"raster tiles, pitched", 1, 30},
+  };
+  TmqMapWindow& w = d.rig.renderer->windows[0];
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.road);
+    w.flags = (w.flags & ~(3u << kWindowRenderKindShift)) | (c.renderKind << kWindowRenderKindShift);
+    d.tile.lastPitch = c.pitch;
+    tmq_gl_SetFrameStep(&d.tile, kGlStepLabelsCollected);
+    d.steps.clear();
+    ASSERT_EQ(d.Frame(), 0);
+    const auto first = std::find(d.steps.begin(), d.steps.end(), "route");
+    const auto labels = std::find(d.steps.begin(), d.steps.end(), "labels");
+    ASSERT_NE(first, d.steps.end()) << "no route drawn";
+    ASSERT_NE(labels, d.steps.end()) << "no labels drawn";
+    EXPECT_EQ(std::count(d.steps.begin(), d.steps.end(), "route"), 1);
+    EXPECT_LT(first, labels);
+  }
+  d.rig.renderer->engine.route = nullptr;
+}
+
 TEST(GlFrameDriver, QuietPeriodAndSuppressedRouteSigns) {
   Driver d;
   if (!d.Start()) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
