@@ -2280,6 +2280,15 @@ struct Driver {
     h.labelDrawAll = [](TmqEngine*) { return Step("labels"); };
     return true;
   }
+  // The steps of a window of raster tiles, by name.
+  void NameRasterTileSteps() {
+    TmqGlFrameHooks& h = Scene()->frame;
+    h.updateSquares = [](TmqEngine*) { return Step("squares"); };
+    h.updateTileTextures = [](TmqEngine*) { return Step("tile textures"); };
+    h.drawReadyTiles = [](TmqEngine*) { return Step("tiles"); };
+    h.drawRouteLayers = [](TmqEngine*) { return Step("route"); };
+    h.drawBuildings = [](TmqEngine*) { return Step("buildings"); };
+  }
   TmqGlMapScene* Scene() { return tmq_gl_MapSceneOf(&rig.engine); }
   int32_t Frame() { return tmq_gl_RenderFrame(&rig.engine, 0); }
   TmqTileView view;
@@ -2357,11 +2366,7 @@ TEST(GlFrameDriver, PitchedFrameDrawsBothLabelHalvesOnEveryFrameOfItsView) {
   TmqMapWindow& w = d.rig.renderer->windows[0];
   w.flags = (w.flags & ~(3u << kWindowRenderKindShift)) | (1u << kWindowRenderKindShift);
   TmqGlFrameHooks& h = d.Scene()->frame;
-  h.updateSquares = [](TmqEngine*) { return Step("squares"); };
-  h.updateTileTextures = [](TmqEngine*) { return Step("tile textures"); };
-  h.drawReadyTiles = [](TmqEngine*) { return Step("tiles"); };
-  h.drawRouteLayers = [](TmqEngine*) { return Step("route"); };
-  h.drawBuildings = [](TmqEngine*) { return Step("buildings"); };
+  d.NameRasterTileSteps();
   h.labelDrawPassA = [](TmqEngine*) { return LabelHalf("POI names", 1); };
   h.labelDrawPassB = [](TmqEngine*) { return LabelHalf("line labels", 2); };
   gFadingTile = &d.tile;
@@ -2403,14 +2408,10 @@ TEST(GlFrameDriver, EveryRoadDrawsTheRouteBeforeTheNames) {
   TmqTileRoute route{};
   d.rig.renderer->engine.route = &route;
   TmqGlFrameHooks& h = d.Scene()->frame;
+  d.NameRasterTileSteps();
   h.drawRouteBuffers = [](TmqEngine*) { return Step("route"); };
-  h.drawRouteLayers = [](TmqEngine*) { return Step("route"); };
   h.labelDrawPassA = [](TmqEngine*) { return Step("labels"); };
   h.labelDrawPassB = [](TmqEngine*) { return Step("labels"); };
-  h.updateSquares = [](TmqEngine*) { return Step("squares"); };
-  h.updateTileTextures = [](TmqEngine*) { return Step("tile textures"); };
-  h.drawReadyTiles = [](TmqEngine*) { return Step("tiles"); };
-  h.drawBuildings = [](TmqEngine*) { return Step("buildings"); };
   const struct {
     const char* road;
     uint32_t renderKind;
