@@ -11,19 +11,8 @@
 # Exit: 0 pass, 77 the data set is absent (skip), 1 a budget not handled so.
 set -u
 
-program= data= work=
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --program) program=$2; shift 2 ;;
-    --data) data=$2; shift 2 ;;
-    --work) work=$2; shift 2 ;;
-    *) echo "usage: gl_memory_budget.sh --program DIR --data DIR --work DIR" >&2; exit 2 ;;
-  esac
-done
-if [ -z "$program" ] || [ -z "$data" ] || [ -z "$work" ]; then
-  echo "usage: gl_memory_budget.sh --program DIR --data DIR --work DIR" >&2
-  exit 2
-fi
+source "$(dirname "$0")/journey_args.sh"
+journey_args gl_memory_budget.sh "$@"
 if [ ! -f "$data/NAVIMAP.QVD" ] || [ ! -f "$data/Navi3DCfg.dll" ]; then
   echo "GL memory budget skipped: the data set $data is absent"
   exit 77

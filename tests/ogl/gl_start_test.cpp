@@ -73,8 +73,6 @@ TEST_P(GlStart, TwoDimensionalUiElementIsDrawnInItsRectangle) {
   EXPECT_EQ(gl::GetError(rig.C()), gl_enum::kNoError);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothFlavours, GlStart, ::testing::Values(kEs1, kEs2),
-                         [](const auto& info) { return info.param == kEs1 ? "Es1" : "Es2"; });
 
 TEST(GlStartFailures, AContextModeOtherThanOneOrTwoIsRefused) {
   Rig rig;
@@ -160,9 +158,7 @@ TEST(GlReInit, EmptiesTheManagersAndStillDraws) {
 // host's values again after it: every group a host set through the control
 // parameters, and the placement distances, are the host's after it, on both
 // paths, while GL's own state (the viewport) is the default again.
-class GlReInitKeeps : public ::testing::TestWithParam<int> {};
-
-TEST_P(GlReInitKeeps, TheValuesAHostSet) {
+TEST_P(GlStart, AReInitKeepsTheValuesAHostSet) {
   Rig rig;
   gl_rig::Options o;
   o.api = GetParam();
@@ -243,7 +239,7 @@ TEST_P(GlReInitKeeps, TheValuesAHostSet) {
   EXPECT_EQ(s->viewport.x, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothFlavours, GlReInitKeeps, ::testing::Values(kEs1, kEs2),
+INSTANTIATE_TEST_SUITE_P(BothFlavours, GlStart, ::testing::Values(kEs1, kEs2),
                          [](const auto& info) { return info.param == kEs1 ? "Es1" : "Es2"; });
 
 // The program comes from the wrapper's binaries or the built-in sources, as
