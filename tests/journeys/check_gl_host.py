@@ -7,9 +7,6 @@ The journal's gl_host entries, in the script's order, must give:
   values leave profiling off);
 - info: the over-pass records' number (0 or more) and -3 for a capacity of 0;
 - draw2d, flush, release, clear: 0; reinit: 0 with GL still on;
-- read_back 3 after the reinit: refused with -1, the format in force still
-  the start-up's RGBA8 (1, the configuration's depth option), which a
-  reinit that put the control values back to their defaults would lose (2);
 - texture_update: 1, the element's 32 x 32 texture found and the element
   drawn (0) before and after; texture_update_hook: the run's hook's answer 2,
   the hook called once;
@@ -70,7 +67,7 @@ UPDATED = (600, 200, 664, 264)  # the element whose texture the host updated
 GREEN = (0x00, 0xff, 0x00)
 MAGENTA_PIXELS = 100
 MAGENTA_LEFT = 20
-OPS = ['error', 'profile', 'info', 'draw2d', 'draw2d_picture', 'texture_update', 'texture_update_hook', 'flush', 'release', 'clear', 'reinit', 'read_back', 'message', 'message_set',
+OPS = ['error', 'profile', 'info', 'draw2d', 'draw2d_picture', 'texture_update', 'texture_update_hook', 'flush', 'release', 'clear', 'reinit', 'message', 'message_set',
        'message', 'message_clear', 'hooks', 'info', 'hooks_off', 'profile', 'error', 'info']
 
 
@@ -117,7 +114,6 @@ def check_entries(entries):
     ok = ok and all(by[op][0].get('result') == 0
                     for op in ('draw2d', 'draw2d_picture', 'flush', 'release', 'clear', 'message_clear'))
     ok = ok and by['reinit'][0].get('result') == 0 and by['reinit'][0].get('gl_on') == 1
-    ok = ok and by['read_back'][0].get('result') == -1 and by['read_back'][0].get('in_force') == 1
     update, hooked = by['texture_update'][0], by['texture_update_hook'][0]
     ok = ok and update.get('result') == 1 and update.get('texture_found') == 1 and \
         (update.get('texture_width'), update.get('texture_height')) == (32, 32) and \

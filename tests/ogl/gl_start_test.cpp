@@ -1,6 +1,5 @@
 // GL start-up on a real context: both flavours of the wrapper, the default
 // state, the program of the shader path, re-initialisation and refusals.
-#include <cmath>
 #include <cstring>
 
 #include "gl_rig.h"
@@ -73,6 +72,8 @@ TEST_P(GlStart, TwoDimensionalUiElementIsDrawnInItsRectangle) {
   EXPECT_EQ(gl::GetError(rig.C()), gl_enum::kNoError);
 }
 
+INSTANTIATE_TEST_SUITE_P(BothFlavours, GlStart, ::testing::Values(kEs1, kEs2),
+                         [](const auto& info) { return info.param == kEs1 ? "Es1" : "Es2"; });
 
 TEST(GlStartFailures, AContextModeOtherThanOneOrTwoIsRefused) {
   Rig rig;
@@ -135,17 +136,14 @@ TEST(GlReInit, EmptiesTheManagersAndStillDraws) {
   GL_RIG_START(rig);
   TmqGlState* s = rig.S();
   s->viewport = TmqGlViewport{1, 2, 3, 4};
+  s->light.position[0] = 9.0f;
   s->textures.count = 3;
-  // The default texture budget less the share the UI textures took at the start.
-  const uint32_t budget = s->textures.budget;
-  ASSERT_GT(s->uiTextures.budget, 0);
-  EXPECT_EQ(budget, 0x1200000u - static_cast<uint32_t>(s->uiTextures.budget));
   ASSERT_EQ(tmq_gl_ReInit(&rig.engine), 0);
-  EXPECT_EQ(s->textures.budget, budget);
   EXPECT_EQ(s->textures.count, 0);
   EXPECT_EQ(s->viewport.width, 64);
   EXPECT_EQ(s->viewport.x, 0);
   EXPECT_EQ(s->light.id, gl_enum::kLight0);
+  EXPECT_FLOAT_EQ(s->light.position[0], 2.0f);
   // The program of the shader path is there again: a flat element still draws.
   EXPECT_GT(s->shader.program, 0);
   ASSERT_EQ(tmq_gl_ClearSurface(&rig.engine), 0);
@@ -153,94 +151,6 @@ TEST(GlReInit, EmptiesTheManagersAndStillDraws) {
   ASSERT_EQ(tmq_gl_Draw2DUI(&rig.engine, 1, &e), 0);
   gl_rig::ExpectNear(rig.Pixel(10, 10), {0, 255, 0, 255}, 2);
 }
-
-// A re-init follows a change of the host's surface, and nothing sets the
-// host's values again after it: every group a host set through the control
-// parameters, and the placement distances, are the host's after it, on both
-// paths, while GL's own state (the viewport) is the default again.
-TEST_P(GlStart, AReInitKeepsTheValuesAHostSet) {
-  Rig rig;
-  gl_rig::Options o;
-  o.api = GetParam();
-  GL_RIG_START(rig, o);
-  TmqGlState* s = rig.S();
-  using Check = bool (*)(const TmqGlState&);
-  struct Case {
-    const char* name;
-    uint32_t selector;
-    void (*set)(TmqGlControlParams*);
-    Check kept;
-  } const cases[] = {
-      {"read-back format", TMQ_GL_SEL_READ_BACK, [](TmqGlControlParams* p) { p->readBackFormat = 1; },
-       [](const TmqGlState& v) { return v.control.readBackFormat == 1; }},
-      {"texture filter", TMQ_GL_SEL_TEXTURE_FILTER, [](TmqGlControlParams* p) { p->textureFilterMode = 1; },
-       [](const TmqGlState& v) { return v.control.mipmapMode == 1; }},
-      {"largest 3-D scale", TMQ_GL_SEL_LARGEST_SCALE, [](TmqGlControlParams* p) { p->largest3DScale = 50000; },
-       [](const TmqGlState& v) { return v.control.largest3DScale == 50000; }},
-      {"buffer objects", TMQ_GL_SEL_BUFFER_OBJECTS, [](TmqGlControlParams* p) { p->bufferObjectsOn = 1; },
-       [](const TmqGlState& v) { return v.control.bufferObjectsOn == 1; }},
-      {"memory budget", TMQ_GL_SEL_MEMORY_BUDGET, [](TmqGlControlParams* p) { p->memoryBudget = 0x800000; },
-       [](const TmqGlState& v) { return v.textures.budget == 0x600000u; }},
-      {"bottom cut", TMQ_GL_SEL_BOTTOM_CUT, [](TmqGlControlParams* p) { p->bottomCutDistance = 10; },
-       [](const TmqGlState& v) { return v.control.bottomCutRow == 54; }},
-      {"label row", TMQ_GL_SEL_LABEL_ROW, [](TmqGlControlParams* p) { p->labelRowLimit = -200; },
-       [](const TmqGlState& v) { return v.control.labelRowLimit == -200; }},
-      {"flush threshold", TMQ_GL_SEL_FLUSH_THRESHOLD, [](TmqGlControlParams* p) { p->flushThreshold = 1000; },
-       [](const TmqGlState& v) { return v.control.flushThreshold == 1000; }},
-      {"ribbon width", TMQ_GL_SEL_RIBBON_WIDTH, [](TmqGlControlParams* p) { p->ribbonWidth = 5.0f; },
-       [](const TmqGlState& v) { return v.control.ribbonWidth == 5.0f; }},
-      {"exclusion list", TMQ_GL_SEL_EXCLUDED,
-       [](TmqGlControlParams* p) {
-         p->excludedCount = 1;
-         p->excluded[0] = 7;
-       },
-       [](const TmqGlState& v) { return v.control.excludedCount == 1 && v.control.excluded[0] == 7; }},
-      {"row bands", TMQ_GL_SEL_ROW_BANDS,
-       [](TmqGlControlParams* p) {
-         p->rowBandCount = 2;
-         p->rowBands[1] = 30;
-       },
-       [](const TmqGlState& v) { return v.control.rowBandCount == 2 && v.control.rowBands[1] == 30; }},
-      {"model lighting", TMQ_GL_SEL_MODEL_LIGHTING, [](TmqGlControlParams* p) { p->options |= 1u << 4; },
-       [](const TmqGlState& v) { return (v.control.options & kGlOptLightingMask) == 1u << 4; }},
-      {"profiling", TMQ_GL_SEL_PROFILING, [](TmqGlControlParams* p) { p->options |= 1u << 2; },
-       [](const TmqGlState& v) { return (v.control.options & kGlOptProfilingMask) == 1u << 2; }},
-      {"light and materials", TMQ_GL_SEL_LIGHTING,
-       [](TmqGlControlParams* p) {
-         p->light = TmqGlLight{gl_enum::kLight0, {1.0f, 2.0f, 3.0f}, {9, 9, 9, 255}, {8, 8, 8, 255}, {7, 7, 7, 255}};
-         const uint8_t ambient[4] = {10, 20, 30, 255};
-         std::memcpy(p->globalAmbient, ambient, 4);
-       },
-       [](const TmqGlState& v) {
-         return v.light.position[2] == 3.0f && v.light.diffuse[0] == 8 && v.lighting.globalAmbient[1] == 20;
-       }},
-      {"wall tiling", TMQ_GL_SEL_TILING,
-       [](TmqGlControlParams* p) { p->tiling = TmqGlTiling{{32, 32, 32, 32}, 50, {5.0f, 5.0f, 3.0f, 3.0f, 5.0f, 5.0f}}; },
-       [](const TmqGlState& v) {
-         return v.tiling.repeat[2] == 32 && std::fabs(v.heightFactor - 0.5f) < 1e-6f && v.reciprocals[0] == 13107;
-       }},
-      {"building colours", TMQ_GL_SEL_BUILDING_COLOURS, [](TmqGlControlParams* p) { p->buildingColours[1][2] = 17; },
-       [](const TmqGlState& v) { return v.buildingColours[1][2] == 17; }},
-  };
-  TmqGlControlParams record{};
-  uint32_t selector = 0;
-  for (const Case& k : cases) {
-    k.set(&record);
-    selector |= k.selector;
-  }
-  ASSERT_EQ(tmq_gl_SetContrlParam(&rig.engine, &record, selector), 0);
-  s->placement.distances[3] = 15;  // the placement message's preload distance
-  for (const Case& k : cases) ASSERT_TRUE(k.kept(*s)) << k.name << " not set";
-  s->viewport = TmqGlViewport{1, 2, 3, 4};
-  ASSERT_EQ(tmq_gl_ReInit(&rig.engine), 0);
-  for (const Case& k : cases) EXPECT_TRUE(k.kept(*s)) << k.name << " lost";
-  EXPECT_EQ(s->placement.distances[3], 15);
-  EXPECT_EQ(s->viewport.width, 64);
-  EXPECT_EQ(s->viewport.x, 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(BothFlavours, GlStart, ::testing::Values(kEs1, kEs2),
-                         [](const auto& info) { return info.param == kEs1 ? "Es1" : "Es2"; });
 
 // The program comes from the wrapper's binaries or the built-in sources, as
 // the wrapper chose, also when GL starts again: a host that set the

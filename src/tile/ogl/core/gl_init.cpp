@@ -253,56 +253,11 @@ int tmq_gl_Free(TmqEngine* engine) {
   return TMQ_GL_OK;
 }
 
-namespace {
-// What a host set through the control parameters (slot 0) and the placement
-// message (slot 19). A re-init follows a change of the host's surface, after
-// which nothing sets these again, so it keeps them over the default state.
-struct HostValues {
-  TmqGlControlValues control;
-  TmqGlLighting lighting;
-  TmqGlLight light;
-  TmqGlTiling tiling;
-  float heightFactor;
-  int32_t reciprocals[6];
-  uint8_t buildingColours[3][4];
-  uint32_t textureBudget;  // the UI textures' share stays taken out of it
-  uint16_t placementDistances[4];
-};
-
-HostValues KeepHostValues(const TmqGlState& s) {
-  HostValues k{s.control, s.lighting, s.light, s.tiling, s.heightFactor, {}, {}, s.textures.budget, {}};
-  std::memcpy(k.reciprocals, s.reciprocals, sizeof(k.reciprocals));
-  std::memcpy(k.buildingColours, s.buildingColours, sizeof(k.buildingColours));
-  std::memcpy(k.placementDistances, s.placement.distances, sizeof(k.placementDistances));
-  return k;
-}
-
-// Back over the default state; the shader-source bits stay those of the
-// program just built (the wrapper's choice), and the kept light goes to GL.
-void RestoreHostValues(TmqGlContext* c, const HostValues& k) {
-  TmqGlState* s = c->state;
-  const uint32_t shaderSource = s->control.options & kGlOptShaderSourceMask;
-  s->control = k.control;
-  s->control.options = (s->control.options & ~kGlOptShaderSourceMask) | shaderSource;
-  s->lighting = k.lighting;
-  s->light = k.light;
-  s->tiling = k.tiling;
-  s->heightFactor = k.heightFactor;
-  std::memcpy(s->reciprocals, k.reciprocals, sizeof(k.reciprocals));
-  std::memcpy(s->buildingColours, k.buildingColours, sizeof(k.buildingColours));
-  s->textures.budget = k.textureBudget;
-  std::memcpy(s->placement.distances, k.placementDistances, sizeof(k.placementDistances));
-  tmq_gl_InitLightEffect(c, s->light.id);
-}
-}  // namespace
-
 int tmq_gl_ReInit(TmqEngine* engine) {
   TmqGlContext* c = tmq_gl_ContextOf(engine);
-  TmqGlState* s = tmq_gl_StateOf(engine);
-  if (c == nullptr || s == nullptr) return TMQ_GL_MISSING;
-  const HostValues kept = KeepHostValues(*s);
   const int freed = tmq_gl_Free(engine);
   if (freed != 0) return freed;  // nothing to record it in
+  TmqGlState* s = c->state;
   const TmqGlProc hook = c->funcs.slot[kGlSlotReInit];
   const int rc = hook != nullptr ? reinterpret_cast<TmqGlReInitFn>(hook)(c) : TMQ_GL_MISSING;
   if (rc != 0) {
@@ -316,7 +271,6 @@ int tmq_gl_ReInit(TmqEngine* engine) {
     if (shader != 0) return shader;
   }
   tmq_gl_SetDefaultState(c);
-  RestoreHostValues(c, kept);
   return TMQ_GL_OK;
 }
 
