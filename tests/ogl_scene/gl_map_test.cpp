@@ -36,6 +36,7 @@
 #include "tile/ogl/core/gl_start.h"
 #include "tile/ogl/mesh/cell_meshes.h"
 #include "tile/ogl/mesh/mesh_groups.h"
+#include "tile/ogl/scene/gl_city.h"
 #include "tile/ogl/scene/gl_frame_driver.h"
 #include "tile/ogl/scene/gl_map_scene.h"
 #include "tile/ogl/scene/gl_view.h"
@@ -44,6 +45,7 @@
 #include "tile/render/renderer_setup.h"
 #include "tile/render/window_view.h"
 #include "tile/render/windows.h"
+#include "tile/route/feature_accessors.h"
 #include "tile/shatin_suite.h"
 #include "tile/view/mercator.h"
 #include "tile/view/view.h"
@@ -587,6 +589,84 @@ TEST_F(ShaTinGlMap, TeardownReleasesTheBuildingsOnceBeforeTheScene) {
     ASSERT_EQ(releases.size(), 1u);
     EXPECT_EQ(releases[0], "\"buffers\":" + std::to_string(held) + ",\"left\":0");
   }
+}
+
+// The city pass with building source 1 (bits 8-9 of the GL option word, as a
+// host sets them) in a window of render kind 0, whose map GL composes into
+// the software frame: the tilted view's footprints stand as prisms in the
+// building colours, and the building-model layer is left out. Without the
+// newer area blocks (the area check forced to the classic ones), in a GL
+// window, or with building source 0 no prism is drawn; source 0 draws the
+// building models instead.
+TEST_F(ShaTinGlMap, CityPassStandsTheFootprintsUpForBuildingSourceOneInAComposedWindow) {
+  constexpr int32_t kTiltedScale = 1500, kPitch = 66;
+  const mapc::MapPoint centre = ByTheStation();
+  GlMap m;
+  if (m.Start(*dir_, centre, gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  m.r->threeD = 1;
+  m.r->pitch = kPitch;
+  m.r->fieldOfView = 40;
+  m.SettleBy([&] {
+    return tmq_tile_UpdateView(m.r, centre.x, centre.y, 0, 0, kWidth - 1, kHeight - 1, kWidth / 2, kHeight * 2 / 3,
+                               kTiltedScale, 0, 1) == 0;
+  });
+  TmqGlContext* c = m.engine.glContext;
+  TmqGlState* s = c->state;
+  const int32_t window = m.r->mainWindow;
+  TmqMapWindow& w = m.r->windows[window];
+  const uint32_t glKind = w.RenderKind();
+  ASSERT_NE(glKind, 0u);
+  struct Case {
+    const char* what;
+    uint32_t source, renderKind;
+    bool classicAreas, prisms, ownModels;
+  };
+  const Case cases[] = {
+      {"source 1, render kind 0", 1, 0, false, true, false},
+      {"source 1, render kind 0, classic area blocks", 1, 0, true, false, false},
+      {"source 1 in the GL window", 1, glKind, false, false, false},
+      {"source 0, render kind 0", 0, 0, false, false, true},
+  };
+  auto buildingPixels = [&] {
+    int n = 0;
+    for (int y = 1; y < kHeight; y += 2)
+      for (int x = 1; x < kWidth; x += 2) {
+        const auto p = m.Pixel(x, y);
+        for (const uint8_t* colour : s->buildingColours)
+          if (Near(p, Rgb{colour[0], colour[1], colour[2]}, 3)) {
+            ++n;
+            break;
+          }
+      }
+    return n;
+  };
+  const uint32_t flags = w.flags;
+  int pixels[4] = {};
+  auto city = std::make_unique<TmqGlCity>();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& k = cases[i];
+    SCOPED_TRACE(k.what);
+    TmqGlControlParams record{};
+    record.options = k.source << 8;
+    ASSERT_EQ(tmq_gl_SetContrlParam(&m.engine, &record, TMQ_GL_SEL_BUILDING_SOURCE), 0);
+    w.flags = (flags & ~(3u << kWindowRenderKindShift)) | (k.renderKind << kWindowRenderKindShift);
+    const uint8_t overrides[3] = {0, static_cast<uint8_t>(k.classicAreas ? 1 : 0), 0};
+    tmq_tile_SetMapDataOverrides(overrides);
+    gl::ClearColor(c, 0, 0, 0, 1);
+    gl::Clear(c, gl::Enum(c, gl_enum::kColorBufferBit) | gl::Enum(c, gl_enum::kDepthBufferBit));
+    EXPECT_GE(tmq_gl_Render3DCity(&m.engine, city.get(), window), 0);
+    pixels[i] = buildingPixels();
+    if (k.prisms)
+      EXPECT_GT(city->footprintsDrawn, 100);
+    else
+      EXPECT_EQ(city->footprintsDrawn, 0);
+    EXPECT_EQ(city->modelsDrawn - city->setDrawn > 0, k.ownModels) << city->modelsDrawn;
+  }
+  tmq_tile_SetMapDataOverrides(nullptr);
+  w.flags = flags;
+  // The prisms stand in the building colours over the picture the frame
+  // draws without them.
+  EXPECT_GT(pixels[0], pixels[1] + 1000) << pixels[0] << " against " << pixels[1];
 }
 
 // The city's buildings under the GL light, as a host switches the model

@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""Checks the city pass's footprint prisms of the gl_city_footprints journey.
+
+The journal must show the host's settings of the building source: 1 and then
+0, each taken (gl_host entries, op building_source: answer 0, in force as
+asked); the tilted map composed into the software frame (map_renderer:
+renderer gl, view 3d, frame composed); and, between the two settings, city
+frames that drew at least FOOTPRINTS footprints as prisms and no model of
+the building-model layer (models all of the 3-D city set, set_drawn), while
+the frames before and after drew no prism and drew building models.
+The tilted frames must show buildings standing in the building colours
+(BUILDING, each grey within TOLERANCE) on at least BUILDING_PIXELS of the map
+area, and the prisms' frame (snap prisms) must differ from the models' frames
+(snaps models, models_again) on at least DIFFERING of it.
+
+usage: check_gl_city_footprints.py RUN_FOLDER_OR_JOURNAL
+"""
+import os
+import sys
+
+from journey_check import colour_counts, read_journal, read_png, run_folder
+
+FOOTPRINTS = 100
+AREA_3D = (90, 100, 700, 400)  # the tilted map below its horizon, between the buttons
+BUILDING = ((230, 230, 230), (204, 204, 204), (179, 179, 179))  # roofs, walls A, walls B
+TOLERANCE = 4
+BUILDING_PIXELS = 3000
+DIFFERING = 3000
+SNAPS = ('models', 'prisms', 'models_again')
+
+
+def differing(a_path, b_path):
+    _, _, a = read_png(a_path)
+    _, _, b = read_png(b_path)
+    left, top, right, bottom = AREA_3D
+    return sum(1 for y in range(top, bottom) for x in range(left, right) if a[y][x][:3] != b[y][x][:3])
+
+
+def main():
+    run = run_folder(__doc__)
+    if run is None:
+        return 2
+    journal = read_journal(run)
+    ok = True
+    settings = [i for i, e in enumerate(journal) if e.get('kind') == 'gl_host' and e.get('op') == 'building_source']
+    answers = [(journal[i].get('asked'), journal[i].get('result'), journal[i].get('in_force')) for i in settings]
+    print('check_gl_city_footprints: the host set the building source (asked, answer, in force): %s' % answers)
+    if answers != [(1, 0, 1), (0, 0, 0)]:
+        return 1
+    composed = [e for e in journal[:settings[0]] if e.get('kind') == 'map_renderer']
+    last = composed[-1] if composed else {}
+    print('check_gl_city_footprints: map renderer before the prisms: %s' %
+          ((last.get('renderer'), last.get('view'), last.get('frame')),))
+    if (last.get('renderer'), last.get('view'), last.get('frame')) != ('gl', '3d', 'composed'):
+        ok = False
+
+    def cities(first, end):
+        return [e for e in journal[first:end] if e.get('kind') == 'city_frame' and e.get('city')]
+
+    # An entry is written when the counts change; a setting's first frame
+    # may come before its gl_host entry, so the frames of each setting are
+    # those after the next entry.
+    before = cities(0, settings[0])
+    during = cities(settings[0] + 1, settings[1])
+    after = cities(settings[1] + 1, len(journal))
+    for label, frames in (('source 0', before), ('source 1', during), ('source 0 again', after)):
+        print('check_gl_city_footprints: %s: %d city frames (footprints, models, set_drawn): %s' %
+              (label, len(frames), [(e.get('footprints'), e.get('models'), e.get('set_drawn')) for e in frames[:4]]))
+    if not before or not during or not after:
+        return 1
+    prisms = [e for e in during if e.get('footprints', 0) > 0]
+    if (not prisms or max(e['footprints'] for e in prisms) < FOOTPRINTS or
+            any(e.get('models', 0) != e.get('set_drawn', 0) for e in prisms)):
+        ok = False
+    for frames in (before, after):
+        if frames[-1].get('footprints', -1) != 0 or frames[-1].get('models', 0) <= frames[-1].get('set_drawn', 0):
+            ok = False
+    paths = {s: os.path.join(run, s + '.png') for s in SNAPS}
+    for snap, p in paths.items():
+        if not os.path.isfile(p):
+            print('check_gl_city_footprints: no frame %s' % p)
+            return 1
+        counts = colour_counts(p, AREA_3D, BUILDING, TOLERANCE)
+        print('check_gl_city_footprints: %s: building pixels (roofs, walls A, walls B) %s' % (snap, counts))
+        if sum(counts) < BUILDING_PIXELS:
+            ok = False
+    for other in ('models', 'models_again'):
+        n = differing(paths['prisms'], paths[other])
+        print('check_gl_city_footprints: prisms against %s: %d pixels of the map area differ' % (other, n))
+        if n < DIFFERING:
+            ok = False
+    return 0 if ok else 1
+
+
+sys.exit(main())
