@@ -594,10 +594,10 @@ TEST_F(ShaTinGlMap, TeardownReleasesTheBuildingsOnceBeforeTheScene) {
 // The city pass with building source 1 (bits 8-9 of the GL option word, as a
 // host sets them) in a window of render kind 0, whose map GL composes into
 // the software frame: the tilted view's footprints stand as prisms in the
-// building colours, and the building-model layer is left out. Without the
-// newer area blocks (the area check forced to the classic ones), in a GL
-// window, or with building source 0 no prism is drawn; source 0 draws the
-// building models instead.
+// building colours, and the building-model layer is left out; the compiled
+// data carry the classic area blocks, and the area check forced to them
+// draws the same. In a GL window, or with building source 0, no prism is
+// drawn; source 0 draws the building models instead.
 TEST_F(ShaTinGlMap, CityPassStandsTheFootprintsUpForBuildingSourceOneInAComposedWindow) {
   constexpr int32_t kTiltedScale = 1500, kPitch = 66;
   const mapc::MapPoint centre = ByTheStation();
@@ -623,7 +623,7 @@ TEST_F(ShaTinGlMap, CityPassStandsTheFootprintsUpForBuildingSourceOneInAComposed
   };
   const Case cases[] = {
       {"source 1, render kind 0", 1, 0, false, true, false},
-      {"source 1, render kind 0, classic area blocks", 1, 0, true, false, false},
+      {"source 1, render kind 0, classic area blocks forced", 1, 0, true, true, false},
       {"source 1 in the GL window", 1, glKind, false, false, false},
       {"source 0, render kind 0", 0, 0, false, false, true},
   };
@@ -664,9 +664,11 @@ TEST_F(ShaTinGlMap, CityPassStandsTheFootprintsUpForBuildingSourceOneInAComposed
   }
   tmq_tile_SetMapDataOverrides(nullptr);
   w.flags = flags;
-  // The prisms stand in the building colours over the picture the frame
-  // draws without them.
-  EXPECT_GT(pixels[0], pixels[1] + 1000) << pixels[0] << " against " << pixels[1];
+  // The prisms stand in the building colours beside what the pass draws
+  // without them (source 1 in the GL window: the 3-D square models and the
+  // city set's buildings).
+  EXPECT_EQ(pixels[0], pixels[1]);
+  EXPECT_GT(pixels[0], pixels[2] + 3000) << pixels[0] << " against " << pixels[2];
 }
 
 // The city's buildings under the GL light, as a host switches the model

@@ -118,11 +118,12 @@ void tmq_gl_ClearCityFrame(TmqGlCity* city);
 // render kind 0, the footprints of the view stand as prisms first
 // (tmq_gl_DrawCityFootprints).
 int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window);
-// The footprints of the listed area cells drawn one at a time as untextured
-// prisms in the building colours, texturing off, when the map data carry the
-// newer area blocks (tmq_tile_MapDataReady4 gives 21); else nothing. The
-// result of the footprint query (0, or the last footprint's failure, which is
-// recorded), or -2 without GL or a current view; *drawn the prisms drawn.
+// The footprints (building areas) of the listed cells, from the area layer in
+// use (tmq_tile_MapDataReady4: the newer area blocks or the classic ones),
+// drawn one at a time as untextured prisms in the building colours, texturing
+// off. The result of the footprint query (0, or the last footprint's failure,
+// which is recorded), or -2 without GL or a current view; *drawn the prisms
+// drawn.
 int tmq_gl_DrawCityFootprints(TmqEngine* engine, TmqGlState* state, const int32_t* cells, int32_t count,
                               int32_t* drawn);
 // Whether a model of the tilted view is drawn (other views and the road

@@ -1,7 +1,6 @@
 // The city pass's footprint step: with building source 1 in a window whose
 // map GL composes into the software frame, the footprints of the listed cells
-// stand as prisms drawn one at a time, when the map data carry the newer area
-// blocks that hold them.
+// stand as prisms drawn one at a time.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -26,7 +25,6 @@
 
 namespace {
 
-constexpr int32_t kNewerAreaBlocks = 21;
 constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 constexpr int32_t kFootprintRoom = kTmqFootprintPoints + 4 * kMaxFeaturePoints;
 
@@ -72,7 +70,6 @@ int tmq_gl_DrawCityFootprints(TmqEngine* engine, TmqGlState* s, const int32_t* c
   auto* r = engine != nullptr ? static_cast<TmqTileRenderer*>(engine->rendererRecord) : nullptr;
   if (drawn != nullptr) *drawn = 0;
   if (c == nullptr || s == nullptr || r == nullptr || s->currentView == nullptr) return TMQ_GL_MISSING;
-  if (tmq_tile_MapDataReady4() != kNewerAreaBlocks) return 0;
   const TmqTileView* v = s->currentView;
   if (tmq_gl_IsEs2(c))
     gl::Uniform1i(c, s->shader.useTexture, 0);
@@ -103,7 +100,9 @@ int tmq_gl_DrawCityFootprints(TmqEngine* engine, TmqGlState* s, const int32_t* c
   // The prisms lie in scene coordinates: the camera's own matrices.
   const float noShift[3] = {0, 0, 0};
   tmq_gl_PushModelShift(c, noShift);
-  const int rc = tmq_tile_QueryLayerFeatures(r, cells, count, 0, &query, v);
+  // The footprints are the building areas of the area layer in use: the
+  // newer area blocks (21) or the classic ones (0), which compiled data carry.
+  const int rc = tmq_tile_QueryLayerFeatures(r, cells, count, tmq_tile_MapDataReady4(), &query, v);
   tmq_gl_PopModelShift(c);
   tmq_gl_ResetPositionArray(c);
   if (drawn != nullptr) *drawn = p.drawn;
