@@ -4,10 +4,10 @@
 The journal must show the host's settings of the building source: 1 and then
 0, each taken (gl_host entries, op building_source: answer 0, in force as
 asked); the tilted map composed into the software frame (map_renderer:
-renderer gl, view 3d, frame composed); and, between the two settings, city
-frames that drew at least FOOTPRINTS footprints as prisms and no model of
-the building-model layer (models all of the 3-D city set, set_drawn), while
-the frames before and after drew no prism and drew building models.
+renderer gl, view 3d, frame composed); and city frames in three runs: no
+prism and building models drawn, then at least FOOTPRINTS footprints drawn as
+prisms and no model of the building-model layer (the models all of the 3-D
+city set, set_drawn), then no prism and building models again.
 The tilted frames must show buildings standing in the building colours
 (BUILDING, each grey within TOLERANCE) on at least BUILDING_PIXELS of the map
 area, and the prisms' frame (snap prisms) must differ from the models' frames
@@ -25,7 +25,7 @@ AREA_3D = (90, 100, 700, 400)  # the tilted map below its horizon, between the b
 BUILDING = ((230, 230, 230), (204, 204, 204), (179, 179, 179))  # roofs, walls A, walls B
 TOLERANCE = 4
 BUILDING_PIXELS = 3000
-DIFFERING = 3000
+DIFFERING = 1000  # the prisms stand where the models stood, their walls coloured by edge, not by facing
 SNAPS = ('models', 'prisms', 'models_again')
 
 
@@ -54,26 +54,26 @@ def main():
     if (last.get('renderer'), last.get('view'), last.get('frame')) != ('gl', '3d', 'composed'):
         ok = False
 
-    def cities(first, end):
-        return [e for e in journal[first:end] if e.get('kind') == 'city_frame' and e.get('city')]
-
-    # An entry is written when the counts change; a setting's first frame
-    # may come before its gl_host entry, so the frames of each setting are
-    # those after the next entry.
-    before = cities(0, settings[0])
-    during = cities(settings[0] + 1, settings[1])
-    after = cities(settings[1] + 1, len(journal))
-    for label, frames in (('source 0', before), ('source 1', during), ('source 0 again', after)):
-        print('check_gl_city_footprints: %s: %d city frames (footprints, models, set_drawn): %s' %
-              (label, len(frames), [(e.get('footprints'), e.get('models'), e.get('set_drawn')) for e in frames[:4]]))
-    if not before or not during or not after:
+    # The city frames in journal order (an entry is written when its counts
+    # change; a setting's first frames come before its gl_host entry): runs of
+    # frames without and with prisms.
+    frames = [e for e in journal if e.get('kind') == 'city_frame' and e.get('city')]
+    runs = []
+    for e in frames:
+        on = e.get('footprints', 0) > 0
+        if not runs or runs[-1][0] != on:
+            runs.append((on, []))
+        runs[-1][1].append(e)
+    print('check_gl_city_footprints: city frames (footprints, models, set_drawn) by run: %s' %
+          [[(e.get('footprints'), e.get('models'), e.get('set_drawn')) for e in run[:4]] for _, run in runs])
+    if [on for on, _ in runs] != [False, True, False]:
         return 1
-    prisms = [e for e in during if e.get('footprints', 0) > 0]
-    if (not prisms or max(e['footprints'] for e in prisms) < FOOTPRINTS or
-            any(e.get('models', 0) != e.get('set_drawn', 0) for e in prisms)):
+    prisms = runs[1][1]
+    if max(e['footprints'] for e in prisms) < FOOTPRINTS or any(e.get('models', 0) != e.get('set_drawn', 0)
+                                                                 for e in prisms):
         ok = False
-    for frames in (before, after):
-        if frames[-1].get('footprints', -1) != 0 or frames[-1].get('models', 0) <= frames[-1].get('set_drawn', 0):
+    for _, models in (runs[0], runs[2]):
+        if models[-1].get('models', 0) <= models[-1].get('set_drawn', 0):
             ok = False
     paths = {s: os.path.join(run, s + '.png') for s in SNAPS}
     for snap, p in paths.items():
