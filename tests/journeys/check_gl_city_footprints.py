@@ -18,7 +18,7 @@ usage: check_gl_city_footprints.py RUN_FOLDER_OR_JOURNAL
 import os
 import sys
 
-from journey_check import colour_counts, read_journal, read_png, run_folder
+from journey_check import colour_counts, differing_pixels, read_journal, run_folder
 
 FOOTPRINTS = 100
 AREA_3D = (90, 100, 700, 400)  # the tilted map below its horizon, between the buttons
@@ -27,13 +27,6 @@ TOLERANCE = 4
 BUILDING_PIXELS = 3000
 DIFFERING = 1000  # the prisms stand where the models stood, their walls coloured by edge, not by facing
 SNAPS = ('models', 'prisms', 'models_again')
-
-
-def differing(a_path, b_path):
-    _, _, a = read_png(a_path)
-    _, _, b = read_png(b_path)
-    left, top, right, bottom = AREA_3D
-    return sum(1 for y in range(top, bottom) for x in range(left, right) if a[y][x][:3] != b[y][x][:3])
 
 
 def main():
@@ -85,7 +78,7 @@ def main():
         if sum(counts) < BUILDING_PIXELS:
             ok = False
     for other in ('models', 'models_again'):
-        n = differing(paths['prisms'], paths[other])
+        n = differing_pixels(paths['prisms'], paths[other], AREA_3D)
         print('check_gl_city_footprints: prisms against %s: %d pixels of the map area differ' % (other, n))
         if n < DIFFERING:
             ok = False

@@ -207,6 +207,15 @@ class ShaTinGlMap : public ShaTinSuite {
     m.r->glScene.composeMap = 1;
     return 0;
   }
+  // GL started beside the station for a view tilted by 66 degrees (a
+  // 40-degree field of view) in GL's own window: 1 when EGL gives no context.
+  static int StartTiltedByTheStation(GlMap& m) {
+    if (m.Start(*dir_, ByTheStation(), gl_rig::kEs2) == 1) return 1;
+    m.r->threeD = 1;
+    m.r->pitch = 66;
+    m.r->fieldOfView = 40;
+    return 0;
+  }
   // GL started over the middle of the longest motorway for the 3-D button's
   // tilted view (a 40-degree field of view), the window composing the GL map
   // as in the running engine: 1 when EGL gives no context, 2 without a motorway.
@@ -599,13 +608,10 @@ TEST_F(ShaTinGlMap, TeardownReleasesTheBuildingsOnceBeforeTheScene) {
 // draws the same. In a GL window, or with building source 0, no prism is
 // drawn; source 0 draws the building models instead.
 TEST_F(ShaTinGlMap, CityPassStandsTheFootprintsUpForBuildingSourceOneInAComposedWindow) {
-  constexpr int32_t kTiltedScale = 1500, kPitch = 66;
+  constexpr int32_t kTiltedScale = 1500;
   const mapc::MapPoint centre = ByTheStation();
   GlMap m;
-  if (m.Start(*dir_, centre, gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
-  m.r->threeD = 1;
-  m.r->pitch = kPitch;
-  m.r->fieldOfView = 40;
+  if (StartTiltedByTheStation(m) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
   m.SettleBy([&] {
     return tmq_tile_UpdateView(m.r, centre.x, centre.y, 0, 0, kWidth - 1, kHeight - 1, kWidth / 2, kHeight * 2 / 3,
                                kTiltedScale, 0, 1) == 0;
@@ -679,13 +685,10 @@ TEST_F(ShaTinGlMap, CityPassStandsTheFootprintsUpForBuildingSourceOneInAComposed
 // those turned away from it in the ambient share of that colour, and wall
 // colour 2 is gone. The unlit pictures before and after are the same.
 TEST_F(ShaTinGlMap, LitCityShadesTheWallsByTheirAngleToTheLight) {
-  constexpr int32_t kTiltedScale = 1500, kPitch = 66;
+  constexpr int32_t kTiltedScale = 1500;
   const mapc::MapPoint centre = ByTheStation();
   GlMap m;
-  if (m.Start(*dir_, centre, gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
-  m.r->threeD = 1;
-  m.r->pitch = kPitch;
-  m.r->fieldOfView = 40;
+  if (StartTiltedByTheStation(m) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
   TmqGlState* s = m.engine.glContext->state;
   auto settle = [&] {
     m.SettleBy([&] {

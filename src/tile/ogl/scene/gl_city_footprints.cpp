@@ -1,8 +1,6 @@
 // The city pass's footprint step: with building source 1 in a window whose
 // map GL composes into the software frame, the footprints of the listed cells
 // stand as prisms drawn one at a time.
-#include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -21,11 +19,9 @@
 #include "tile/renderer.h"
 #include "tile/route/feature_accessors.h"
 #include "tile/view/view.h"
-#include "util/geo_types.h"
 
 namespace {
 
-constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 constexpr int32_t kFootprintRoom = kTmqFootprintPoints + 4 * kMaxFeaturePoints;
 
 struct Prisms {
@@ -86,17 +82,9 @@ int tmq_gl_DrawCityFootprints(TmqEngine* engine, TmqGlState* s, const int32_t* c
   p.env.triangulate = &tmq_gl_TriangulateRoof;
   p.env.allocate = &TakeBlock;
   p.env.release = &GiveBlock;
-  // Metres of height in the scene's mercator metres, as the building layer
-  // extrudes them.
-  const double latitude = v->centreY / kTmqUnitsPerDegree * kRadiansPerDegree;
-  p.env.heightFactor = static_cast<float>(100.0 / std::max(std::cos(latitude), 0.1));
+  p.env.heightFactor = tmq_gl_FootprintHeightFactor(v);
   p.env.showFlagged = true;
-  TmqTileFeatureQuery query;
-  query.userData = &p;
-  query.windowIndex = static_cast<int16_t>(v->windowIndex);
-  query.groupFilter = &tmq_gl_OnlyBuildingAreas;
-  query.onRecord = &OnFootprint;
-  query.flags = kQueryDistinctBlocks;
+  TmqTileFeatureQuery query = tmq_gl_BuildingAreaQuery(&p, v, &OnFootprint);
   // The prisms lie in scene coordinates: the camera's own matrices.
   const float noShift[3] = {0, 0, 0};
   tmq_gl_PushModelShift(c, noShift);
