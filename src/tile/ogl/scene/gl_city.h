@@ -114,8 +114,10 @@ void tmq_gl_ClearCityFrame(TmqGlCity* city);
 // placed on the road models (tmq_gl_Is3DActive) only the road models (groups
 // of class 10) of the building-model layer are drawn, all of them, and the
 // frame ends there: no trees, no 3-D city set, no route on the road models.
-// With building source 1 (bits 8-9 of the GL option word) in a window of
-// render kind 0, the footprints of the view stand as prisms first
+// With a building source other than 0 (bits 8-9 of the GL option word) the
+// building-model layer, its trees among it, is left out but for the road
+// models of a placed vehicle; with source 1 in a window of render kind 0 the
+// footprints of the view stand as prisms in its place
 // (tmq_gl_DrawCityFootprints).
 int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window);
 // The footprints (building areas) of the listed cells, from the area layer in
