@@ -1,5 +1,6 @@
 #include "tile/ogl/scene/road_label_cells.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "dal/data_path.h"
@@ -16,6 +17,7 @@
 namespace {
 
 constexpr int32_t kDistrictModulus = 100;
+constexpr int32_t kRoadNetworkLayer = 23;
 
 bool Built(const TmqGlRoadLabelCell& c) { return c.State() != 0; }
 
@@ -134,4 +136,24 @@ int tmq_gl_UpdateRoadLabelCells(TmqTileRenderer* r, int windowIndex) {
   if (busy) return TMQ_GL_LABELS_BUSY;
   if (pending) return TMQ_GL_LABELS_PENDING;
   return 0;
+}
+
+int32_t tmq_gl_RoadLabelDataCells(int32_t* cells, int32_t count) {
+  if (cells == nullptr || count < 1) return 0;
+  count = std::min(count, kWorkCellCount);
+  // The cell kind whose level index names the cells of the road data the update reads.
+  const int kind = tmq_tile_MapDataReady3() == kRoadNetworkLayer ? kCellKindRoadNet : kCellKindRoads;
+  int32_t held[kWorkCellCount];
+  int found = 0;
+  for (int32_t i = 0; i < count && found < count; ++i) {
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    const int level = tmq_dal_cell_rect(cells[i], &x0, &y0, &x1, &y1);
+    if (cells[i] == 0 || level < 0) continue;
+    // A cell the data engine cannot look up stays as it was.
+    if (tmq_dal_add_cells_at(kind, level, x0, y0, held, count, &found) < 0 &&
+        std::find(held, held + found, cells[i]) == held + found)
+      held[found++] = cells[i];
+  }
+  std::copy(held, held + found, cells);
+  return found;
 }
