@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "dal/data_path.h"
 #include "dal/status.h"
+#include "platform/script.h"
 #include "tile/draw/draw.h"
 #include "tile/ogl/scene/layer_records.h"
 #include "tile/ogl/scene/road_label_builder.h"
@@ -33,6 +35,19 @@ void WalkRoads(TmqTileRenderer* r, TmqTileFeatureQuery* visit, TmqDalCell* cell)
     // Bad records and roads with nothing to label are skipped.
     while (tmq_dal_next_record(cell) != nullptr) tmq_gl_BuildRoadLabel(visit, r, cell);
   }
+}
+
+// A scripted run hears which cells an update built and the data cell each
+// read: a journey checks that no data cell is laid out in two of them.
+void JournalBuilt(const TmqGlRoadLabelSet& set) {
+  if (!plat::journal_active()) return;
+  std::string cells;
+  for (const TmqGlRoadLabelCell& c : set.cells) {
+    if (c.cellId == 0 || !Built(c)) continue;
+    cells += std::string(cells.empty() ? "" : ",") + "{\"cell\":" + std::to_string(c.cellId) +
+             ",\"data\":" + std::to_string(c.dataCellId) + ",\"names\":" + std::to_string(c.NameCount()) + "}";
+  }
+  plat::journal_event("gl_road_label_cells", "\"cells\":[" + cells + "]");
 }
 
 }  // namespace
@@ -91,7 +106,7 @@ int tmq_gl_UpdateRoadLabelCells(TmqTileRenderer* r, int windowIndex) {
 
   const int32_t kind = tmq_tile_MapDataReady3();
   const bool heights = set->viewScale <= kGlStencilLayeringScale && set->stencilLayering;
-  bool busy = false, pending = false;
+  bool busy = false, pending = false, built = false;
   for (TmqGlRoadLabelCell& c : set->cells) {
     if (c.cellId == 0 || Built(c)) continue;
     TmqFeatureKey key;
@@ -132,7 +147,9 @@ int tmq_gl_UpdateRoadLabelCells(TmqTileRenderer* r, int windowIndex) {
       }
     }
     c.SetState(kGlLabelCellBuilt);
+    built = true;
   }
+  if (built) JournalBuilt(*set);
   if (busy) return TMQ_GL_LABELS_BUSY;
   if (pending) return TMQ_GL_LABELS_PENDING;
   return 0;
