@@ -1840,8 +1840,13 @@ TEST_F(ShaTinGlMap, PerspectiveGlFrameShowsRoadNamesFromTheRoadLabelCellsOnEs2) 
   const TmqTileView* view = m.r->windows[m.r->mainWindow].view;
   ASSERT_EQ(view->Kind(), kViewKindPerspective);
   int names = 0;
-  for (const TmqGlRoadLabelCell& c : m.Scene()->roadLabels.cells)
-    if (c.State() == kGlLabelCellBuilt) names += c.NameCount();
+  std::set<int32_t> read;
+  for (const TmqGlRoadLabelCell& c : m.Scene()->roadLabels.cells) {
+    if (c.State() != kGlLabelCellBuilt) continue;
+    names += c.NameCount();
+    // The fine cells of the view are served by one level-2 cell, which is laid out once.
+    if (c.dataCellId != 0) EXPECT_TRUE(read.insert(c.dataCellId).second) << "cell " << c.dataCellId << " built twice";
+  }
   EXPECT_GT(names, 5) << "the view's road-label cells hold road names";
 
   ASSERT_NE(m.Scene()->labels, nullptr);
