@@ -1845,7 +1845,9 @@ TEST_F(ShaTinGlMap, PerspectiveGlFrameShowsRoadNamesFromTheRoadLabelCellsOnEs2) 
     if (c.State() != kGlLabelCellBuilt) continue;
     names += c.NameCount();
     // The fine cells of the view are served by one level-2 cell, which is laid out once.
-    if (c.dataCellId != 0) EXPECT_TRUE(read.insert(c.dataCellId).second) << "cell " << c.dataCellId << " built twice";
+    if (c.dataCellId != 0) {
+      EXPECT_TRUE(read.insert(c.dataCellId).second) << "cell " << c.dataCellId << " built twice";
+    }
   }
   EXPECT_GT(names, 5) << "the view's road-label cells hold road names";
 
