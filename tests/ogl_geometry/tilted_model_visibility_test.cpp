@@ -30,6 +30,13 @@ namespace {
 constexpr double kLat = 22.38, kLon = 114.19;
 constexpr double kEarth = 6378137.0, kPi = 3.14159265358979323846;
 
+// A building's centre east and north of the vehicle (metres), and whether it is drawn.
+struct Placed {
+  const char* name;
+  double east, north;
+  bool drawn;
+};
+
 class TiltedModelVisibility : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -70,17 +77,13 @@ class TiltedModelVisibility : public ::testing::Test {
 };
 
 TEST_F(TiltedModelVisibility, ABuildingBeforeTheCameraIsLeftOutAndOnesAheadStand) {
-  struct Case {
-    const char* name;
-    double east, north;
-    bool drawn;
-  } cases[] = {
+  const Placed cases[] = {
       {"F ahead", 0, 100, true},
       {"V beside the vehicle", 30, 0, true},
       {"N before the camera", 0, -120, false},
       {"B behind the camera", 0, -260, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(Visible(Building(c.east, c.north)), c.drawn) << c.name;
+  for (const Placed& c : cases) EXPECT_EQ(Visible(Building(c.east, c.north)), c.drawn) << c.name;
 }
 
 TEST_F(TiltedModelVisibility, RoadModelsOtherViewsAndAnOffCutAlwaysStand) {
@@ -95,11 +98,7 @@ TEST_F(TiltedModelVisibility, RoadModelsOtherViewsAndAnOffCutAlwaysStand) {
 
 TEST_F(TiltedModelVisibility, OnlyBuildingsThatCanReachIntoTheWindowStand) {
   s_->control.bottomCutRow = -1;
-  struct Case {
-    const char* name;
-    double east, north;
-    bool drawn;
-  } cases[] = {
+  const Placed cases[] = {
       {"ahead", 0, 100, true},
       {"far to the west", -600, 100, false},
       {"far to the east", 600, 100, false},
@@ -107,7 +106,7 @@ TEST_F(TiltedModelVisibility, OnlyBuildingsThatCanReachIntoTheWindowStand) {
       // Its ground lies below the window, its walls rise into it.
       {"below the bottom row", 0, -150, true},
   };
-  for (const Case& c : cases) EXPECT_EQ(Visible(Building(c.east, c.north)), c.drawn) << c.name;
+  for (const Placed& c : cases) EXPECT_EQ(Visible(Building(c.east, c.north)), c.drawn) << c.name;
 }
 
 TEST_F(TiltedModelVisibility, AClassRowLimitsTheClassesAboveItsRow) {
