@@ -147,12 +147,9 @@ TEST(BuildingBoxMeetsWindow, AGroundBoxBelowTheWindowMayRaiseItsWallsIntoIt) {
     int16_t box[4];
     bool meets;
   } cases[] = {
-      {"inside", {100, 100, 200, 200}, true},
-      {"over the left edge", {-50, 100, 10, 200}, true},
-      {"left of it", {-50, 100, -1, 200}, false},
-      {"right of it", {800, 100, 900, 200}, false},
-      {"above it", {100, 0, 200, 69}, false},
-      {"below it", {100, 480, 200, 600}, true},
+      {"inside", {100, 100, 200, 200}, true},     {"over the left edge", {-50, 100, 10, 200}, true},
+      {"left of it", {-50, 100, -1, 200}, false}, {"right of it", {800, 100, 900, 200}, false},
+      {"above it", {100, 0, 200, 69}, false},     {"below it", {100, 480, 200, 600}, true},
   };
   for (const Case& c : cases) EXPECT_EQ(tmq_gl_BuildingBoxMeetsWindow(c.box, window), c.meets) << c.name;
 }

@@ -195,8 +195,7 @@ struct TmqGlFootprint {
 // Screen boxes (left, top, right, bottom) of a footprint's four corners in the
 // state's window view. 2-D: on the view plane at the view's base height and,
 // with a height, at its roof; a zero box when a ground corner cannot be projected.
-void tmq_gl_BuildingScreenBox2D(const TmqGlState* state, const TmqGlFootprint* footprint, float height,
-                                int16_t box[4]);
+void tmq_gl_BuildingScreenBox2D(const TmqGlState* state, const TmqGlFootprint* footprint, float height, int16_t box[4]);
 // Bounds of the corners on the view plane (perspective) or the screen (else);
 // -1 when the view is missing or of an unknown kind.
 int tmq_gl_BuildingMapBox(const TmqGlState* state, const TmqGlFootprint* footprint, int32_t box[4]);

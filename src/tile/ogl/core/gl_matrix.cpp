@@ -1,9 +1,9 @@
 // 4 x 4 matrices in float, 16.16 fixed point and double (column-major: row r,
-// column c at 4c + r), the camera matrices and the projection of scene points.
+// column c at 4c + r), the camera matrices, the projection of scene points and
+// the screen boxes of building footprints.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-
-#include <algorithm>
 
 #include "tile/ogl/core/gl_calls.h"
 #include "tile/ogl/core/gl_core.h"
@@ -293,7 +293,8 @@ void tmq_gl_BuildingScreenBox2D(const TmqGlState* s, const TmqGlFootprint* f, fl
   if (v == nullptr) return;
   int32_t corners[8], plane[8];
   FootprintCorners(f, corners);
-  for (int i = 0; i < 4; ++i) tmq_tile_MapToViewPlane(v, corners[2 * i], corners[2 * i + 1], &plane[2 * i], &plane[2 * i + 1]);
+  for (int i = 0; i < 4; ++i)
+    tmq_tile_MapToViewPlane(v, corners[2 * i], corners[2 * i + 1], &plane[2 * i], &plane[2 * i + 1]);
   int32_t ground[4], roof[4];
   if (!ProjectPlanePoints(v, plane, 4, 0, ground)) return;
   // A roof that cannot be projected leaves the ground's box.
