@@ -52,7 +52,9 @@ TEST(BuildingScreenBox2D, TheGroundBoxIsTheViewsOwnAndTheRoofWidensIt) {
     EXPECT_TRUE(Contains(roof, ground)) << view.name;
     EXPECT_FALSE(std::equal(roof, roof + 4, ground)) << view.name;
     // Tilted, the roof stands above its ground on the screen.
-    if (view.pitch > 0) EXPECT_LT(roof[1], ground[1]);
+    if (view.pitch > 0) {
+      EXPECT_LT(roof[1], ground[1]);
+    }
   }
 }
 
