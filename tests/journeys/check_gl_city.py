@@ -25,7 +25,7 @@ import sys
 
 from journey_check import after_touch, colour_counts, read_journal, run_folder, snap_measures
 
-MODELS = 300
+MODELS = 120  # only the models that can reach the window are counted
 READY = 2
 LANDMARKS = 1
 HEIGHTS = 10

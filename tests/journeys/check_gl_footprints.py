@@ -21,7 +21,7 @@ import sys
 
 from journey_check import after_touch, read_journal, read_png, run_folder, snap_measures
 
-FOOTPRINTS = 300
+FOOTPRINTS = 120  # only the footprints that can reach the window are counted
 DEFAULT_HEIGHT = 12
 READY = 2
 AREA_3D = (90, 100, 700, 400)  # the tilted map below its horizon, between the buttons

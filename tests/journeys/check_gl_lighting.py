@@ -23,7 +23,7 @@ import sys
 
 from journey_check import colour_counts, colour_near, read_journal, read_png, run_folder, snap_measures
 
-MODELS = 300
+MODELS = 120  # only the models that can reach the window are counted
 AREA_3D = (90, 100, 700, 400)  # the tilted map below its horizon, between the buttons
 # Roof, wall colour 1, wall colour 2 of the GL state as the 16-bit frame shows
 # them, and wall colour 1 lit by the ambient share of the light alone

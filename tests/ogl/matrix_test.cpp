@@ -229,11 +229,36 @@ TEST(GlBuildingBoxes, FootprintCornersThroughTheGlMatrices) {
   s->display.worldUnitsPerMapUnit[0] = s->display.worldUnitsPerMapUnit[1] = 0.5f;
   const TmqGlFootprint f{980, 1020, 990, 1010};  // 20 x 10 scene units around the centre
   int16_t box[4] = {};
-  tmq_gl_BuildingScreenBoxGL(s, &f, box);
+  EXPECT_TRUE(tmq_gl_BuildingScreenBoxGL(s, &f, box));
   EXPECT_EQ(box[0], 22);
   EXPECT_EQ(box[2], 42);
   EXPECT_EQ(box[1], 27);  // rows counted from the top
   EXPECT_EQ(box[3], 37);
+}
+
+TEST(GlBuildingBoxes, AFootprintReachingBehindTheCameraHasNoScreenBox) {
+  fake_gl::FakeGl g(6, 64, 64);
+  TmqGlState* s = g.S();
+  s->viewport = TmqGlViewport{0, 0, 64, 64};
+  // The camera 10 units south of the centre and 10 up, looking north at it.
+  tmq_gl_MatrixLookAt(s->modelView, 0, -10, 10, 0, 0, 0, 0, 0, 1);
+  tmq_gl_MatrixIdentity(s->projection);
+  tmq_gl_MatrixPerspective(s->projection, 60, 1, 0.5f, 100);
+  s->display.centreX = 1000, s->display.centreY = 1000;
+  s->display.worldUnitsPerMapUnit[0] = s->display.worldUnitsPerMapUnit[1] = 1.0f;
+  struct Case {
+    const char* name;
+    TmqGlFootprint f;
+    bool before;
+  } cases[] = {
+      {"around the centre", {998, 1002, 998, 1002}, true},
+      {"reaching behind the camera", {998, 1002, 975, 1002}, false},
+      {"wholly behind it", {998, 1002, 965, 975}, false},
+  };
+  for (const Case& c : cases) {
+    int16_t box[4] = {};
+    EXPECT_EQ(tmq_gl_BuildingScreenBoxGL(s, &c.f, box), c.before) << c.name;
+  }
 }
 
 TEST(GlPointBounds, FirstPointSetsBothCorners) {

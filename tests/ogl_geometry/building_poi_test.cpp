@@ -2,6 +2,7 @@
 // and what a kept building POI holds.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "core/core_block.h"
+#include "ogl_geometry/window_view_fixture.h"
 #include "tile/dyna/dyna.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/core/gl_state.h"
@@ -105,6 +107,28 @@ TEST_F(BuildingPoiTest, AKeptPoiHoldsTheCentreHeightAndName) {
   const TmqGlCityModelRecord far = Record(2, 5000, 0);
   EXPECT_EQ(tmq_gl_AddBuildPoi(state_.get(), city_.get(), -1, &far, m.data()), 0);
   EXPECT_EQ(city_->poiCount, 1);
+}
+
+// A software window (render kind 0) keeps the name of a building whose box
+// on its screen reaches below the label row limit only.
+TEST_F(BuildingPoiTest, ASoftwareWindowKeepsBuildingsReachingBelowTheLabelRowLimit) {
+  window_view::Fixture w(0, 40);
+  TmqGlState* s = w.s.get();
+  s->control.labelRowLimit = 100;
+  const int32_t visible[4] = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+  std::memcpy(s->display.visibleRect, visible, sizeof visible);
+  const std::vector<uint8_t> m = Model("Tower");
+  struct Case {
+    const char* name;
+    int32_t north;  // map units of its centre north of the view's centre
+    bool kept;
+  } cases[] = {{"near, rows about 230", 2000, true}, {"far, rows about 20", 80000, false}};
+  for (const Case& c : cases) {
+    city_->poiCount = 0;
+    const TmqGlCityModelRecord r = Record(2, window_view::kCentreX, window_view::kCentreY + c.north);
+    ASSERT_EQ(tmq_gl_AddBuildPoi(s, city_.get(), -1, &r, m.data()), 0) << c.name;
+    EXPECT_EQ(city_->poiCount, c.kept ? 1 : 0) << c.name;
+  }
 }
 
 TEST_F(BuildingPoiTest, TheListAndTheNameHaveTheirLimits) {

@@ -3,6 +3,7 @@
 // so one whose ground box reaches below the bottom cut row is left out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -11,7 +12,6 @@
 #include "tile/ogl/model/city_models.h"
 #include "tile/ogl/scene/gl_camera_matrices.h"
 #include "tile/ogl/scene/gl_city.h"
-#include "tile/view/mercator.h"
 #include "util/geo_types.h"
 
 namespace {
@@ -30,6 +30,13 @@ namespace {
 constexpr double kLat = 22.38, kLon = 114.19;
 constexpr double kEarth = 6378137.0, kPi = 3.14159265358979323846;
 
+// A building's centre east and north of the vehicle (metres), and whether it is drawn.
+struct Placed {
+  const char* name;
+  double east, north;
+  bool drawn;
+};
+
 class TiltedModelVisibility : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -43,7 +50,12 @@ class TiltedModelVisibility : public ::testing::Test {
     tmq_gl_LookAt(s_->modelView, 0, -200, 150, 0, 0, 0, 0, 0, 1);
     tmq_gl_MatrixIdentity(s_->projection);
     tmq_gl_Frustum(s_->projection, -0.4f, 0.4f, -0.24f, 0.24f, 0.5f, 5000.0f);
-    tmq_tile_DegToWebMercator(kLon, kLat, &originX_, &originY_);
+    s_->display.renderKind = 1;
+    s_->display.coordinateMode = 1;
+    s_->display.centreX = static_cast<int32_t>(std::lround(kLon * kTmqUnitsPerDegree));
+    s_->display.centreY = static_cast<int32_t>(std::lround(kLat * kTmqUnitsPerDegree));
+    const int16_t window[4] = {0, 0, 799, 479};
+    std::copy(window, window + 4, s_->display.clip);
   }
   // A 20 m square building of the class whose centre lies east and north of the vehicle, in metres.
   TmqGlCityModelRecord Building(double east, double north, int32_t cls = 1) const {
@@ -59,24 +71,19 @@ class TiltedModelVisibility : public ::testing::Test {
     return r;
   }
   bool Visible(const TmqGlCityModelRecord& r, int32_t layerClass = 1) const {
-    return tmq_gl_TiltedModelVisible(s_.get(), r, layerClass, originX_, originY_);
+    return tmq_gl_TiltedModelVisible(s_.get(), r, layerClass);
   }
   std::unique_ptr<TmqGlState> s_;
-  double originX_ = 0, originY_ = 0;
 };
 
 TEST_F(TiltedModelVisibility, ABuildingBeforeTheCameraIsLeftOutAndOnesAheadStand) {
-  struct Case {
-    const char* name;
-    double east, north;
-    bool drawn;
-  } cases[] = {
+  const Placed cases[] = {
       {"F ahead", 0, 100, true},
       {"V beside the vehicle", 30, 0, true},
       {"N before the camera", 0, -120, false},
       {"B behind the camera", 0, -260, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(Visible(Building(c.east, c.north)), c.drawn) << c.name;
+  for (const Placed& c : cases) EXPECT_EQ(Visible(Building(c.east, c.north)), c.drawn) << c.name;
 }
 
 TEST_F(TiltedModelVisibility, RoadModelsOtherViewsAndAnOffCutAlwaysStand) {
@@ -87,6 +94,19 @@ TEST_F(TiltedModelVisibility, RoadModelsOtherViewsAndAnOffCutAlwaysStand) {
   s_->control.bottomCutRow = 440;
   s_->display.projectionKind = 1;
   EXPECT_TRUE(Visible(near));
+}
+
+TEST_F(TiltedModelVisibility, OnlyBuildingsThatCanReachIntoTheWindowStand) {
+  s_->control.bottomCutRow = -1;
+  const Placed cases[] = {
+      {"ahead", 0, 100, true},
+      {"far to the west", -600, 100, false},
+      {"far to the east", 600, 100, false},
+      {"beyond the top row", 0, 4000, false},
+      // Its ground lies below the window, its walls rise into it.
+      {"below the bottom row", 0, -150, true},
+  };
+  for (const Placed& c : cases) EXPECT_EQ(Visible(Building(c.east, c.north)), c.drawn) << c.name;
 }
 
 TEST_F(TiltedModelVisibility, AClassRowLimitsTheClassesAboveItsRow) {

@@ -192,9 +192,25 @@ void tmq_gl_PointsBounds(const int32_t* points, int32_t count, int32_t rect[4]);
 struct TmqGlFootprint {
   int32_t minX, maxX, minY, maxY;
 };
-// Screen box (left, top, right, bottom) of the footprint's four corners at
-// ground height through the GL matrices.
-void tmq_gl_BuildingScreenBoxGL(const TmqGlState* state, const TmqGlFootprint* footprint, int16_t box[4]);
+// Screen boxes (left, top, right, bottom) of a footprint's four corners in the
+// state's window view. 2-D: on the view plane at the view's base height and,
+// with a height, at its roof; a zero box when a ground corner cannot be projected.
+void tmq_gl_BuildingScreenBox2D(const TmqGlState* state, const TmqGlFootprint* footprint, float height, int16_t box[4]);
+// Bounds of the corners on the view plane (perspective) or the screen (else);
+// -1 when the view is missing or of an unknown kind.
+int tmq_gl_BuildingMapBox(const TmqGlState* state, const TmqGlFootprint* footprint, int32_t box[4]);
+// A box of tmq_gl_BuildingMapBox on the screen: a perspective view's plane box
+// cut at its far line and projected at ground and roof height; other views'
+// boxes are already screen boxes. All -1 and false when nothing can be projected.
+bool tmq_gl_BuildingScreenBoxPerspective(const TmqGlState* state, const int32_t box[4], float height,
+                                         int16_t screen[4]);
+// Through the GL matrices at ground height; false when a corner lies at or
+// behind the camera, whose box then says nothing of what the window shows.
+bool tmq_gl_BuildingScreenBoxGL(const TmqGlState* state, const TmqGlFootprint* footprint, int16_t box[4]);
+// A building whose ground box is this may show in the window (left, top,
+// right, bottom): its walls rise from the ground box upwards, so one whose
+// ground lies below the window may still reach into it.
+bool tmq_gl_BuildingBoxMeetsWindow(const int16_t box[4], const int16_t window[4]);
 struct TmqGlPointObjectIn {
   int32_t x, y;
   int16_t extra[2];

@@ -1,11 +1,15 @@
 // 4 x 4 matrices in float, 16.16 fixed point and double (column-major: row r,
-// column c at 4c + r), the camera matrices and the projection of scene points.
+// column c at 4c + r), the camera matrices, the projection of scene points and
+// the screen boxes of building footprints.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "tile/ogl/core/gl_calls.h"
 #include "tile/ogl/core/gl_core.h"
+#include "tile/ogl/core/gl_state.h"
 #include "tile/view/mercator.h"
+#include "tile/view/view.h"
 #include "util/geo_types.h"
 
 namespace {
@@ -153,12 +157,22 @@ void tmq_gl_MatrixLookAt(float m[16], float ex, float ey, float ez, float cx, fl
   m[14] = f[0] * ex + f[1] * ey + f[2] * ez;
 }
 
-float tmq_gl_ProjectPoint(float x, float y, float z, const float mv[16], const float p[16],
-                          const TmqGlViewport* viewport, int16_t* outX, int16_t* outY, int16_t* outDepth) {
+namespace {
+
+// The clip-space point P x (MV x (x, y, z, 1)).
+void ClipPoint(float x, float y, float z, const float mv[16], const float p[16], float clip[4]) {
   const float in[4] = {x, y, z, 1.0f};
-  float eye[4], clip[4];
+  float eye[4];
   for (int r = 0; r < 4; ++r) eye[r] = mv[r] * in[0] + mv[4 + r] * in[1] + mv[8 + r] * in[2] + mv[12 + r] * in[3];
   for (int r = 0; r < 4; ++r) clip[r] = p[r] * eye[0] + p[4 + r] * eye[1] + p[8 + r] * eye[2] + p[12 + r] * eye[3];
+}
+
+}  // namespace
+
+float tmq_gl_ProjectPoint(float x, float y, float z, const float mv[16], const float p[16],
+                          const TmqGlViewport* viewport, int16_t* outX, int16_t* outY, int16_t* outDepth) {
+  float clip[4];
+  ClipPoint(x, y, z, mv, p, clip);
   const float w = clip[3];
   if (std::fabs(w) < 1e-7f) {
     *outX = *outY = *outDepth = 0;
@@ -230,18 +244,136 @@ void tmq_gl_PointsBounds16(const int32_t* p, int32_t count, int16_t r[4]) {
   for (int i = 0; i < 4; ++i) r[i] = static_cast<int16_t>(wide[i]);
 }
 
-void tmq_gl_BuildingScreenBoxGL(const TmqGlState* s, const TmqGlFootprint* f, int16_t box[4]) {
-  const int32_t corners[4][2] = {{f->minX, f->minY}, {f->maxX, f->minY}, {f->maxX, f->maxY}, {f->minX, f->maxY}};
-  int32_t screen[8];
+namespace {
+
+// The footprint's corners (min x, min y), (max x, min y), (max x, max y), (min x, max y).
+void FootprintCorners(const TmqGlFootprint* f, int32_t out[8]) {
+  const int32_t corners[8] = {f->minX, f->minY, f->maxX, f->minY, f->maxX, f->maxY, f->minX, f->maxY};
+  std::memcpy(out, corners, sizeof(corners));
+}
+
+// A roof's lift over the ground in view pixels.
+int32_t RoofLift(const TmqGlState* s, float height) {
+  const float perPixel = s->display.worldUnitsPerPixel[0];
+  if (!(std::fabs(perPixel) > 0.0f)) return 0;
+  return static_cast<int32_t>(std::clamp(height / perPixel + 0.5f, -1e9f, 1e9f));
+}
+
+bool HasHeight(float height) { return std::fabs(height) >= 1e-7f; }
+
+void Unite(int32_t box[4], const int32_t other[4]) {
+  box[0] = std::min(box[0], other[0]);
+  box[1] = std::min(box[1], other[1]);
+  box[2] = std::max(box[2], other[2]);
+  box[3] = std::max(box[3], other[3]);
+}
+
+// Screen rows and columns beyond 16 bits stand at its ends, not wrapped round.
+void Narrow(const int32_t wide[4], int16_t box[4]) {
+  for (int i = 0; i < 4; ++i) box[i] = static_cast<int16_t>(std::clamp<int32_t>(wide[i], INT16_MIN, INT16_MAX));
+}
+
+// Plane points of the view projected at `lift` pixels over its base height;
+// false when one cannot be projected.
+bool ProjectPlanePoints(const TmqTileView* v, const int32_t* plane, int32_t count, int32_t lift, int32_t box[4]) {
+  int32_t screen[2 * 8];
+  for (int32_t i = 0; i < count; ++i)
+    if (tmq_tile_ProjectPointF(v, plane[2 * i], plane[2 * i + 1], v->cameraDistance + lift, &screen[2 * i],
+                               &screen[2 * i + 1], nullptr, nullptr) != 0)
+      return false;
+  tmq_gl_PointsBounds(screen, count, box);
+  return true;
+}
+
+}  // namespace
+
+void tmq_gl_BuildingScreenBox2D(const TmqGlState* s, const TmqGlFootprint* f, float height, int16_t box[4]) {
+  std::fill(box, box + 4, int16_t{0});
+  const TmqTileView* v = s->currentView;
+  if (v == nullptr) return;
+  int32_t corners[8], plane[8];
+  FootprintCorners(f, corners);
+  for (int i = 0; i < 4; ++i)
+    tmq_tile_MapToViewPlane(v, corners[2 * i], corners[2 * i + 1], &plane[2 * i], &plane[2 * i + 1]);
+  int32_t ground[4], roof[4];
+  if (!ProjectPlanePoints(v, plane, 4, 0, ground)) return;
+  // A roof that cannot be projected leaves the ground's box.
+  if (HasHeight(height) && ProjectPlanePoints(v, plane, 4, RoofLift(s, height), roof)) Unite(ground, roof);
+  Narrow(ground, box);
+}
+
+int tmq_gl_BuildingMapBox(const TmqGlState* s, const TmqGlFootprint* f, int32_t box[4]) {
+  const TmqTileView* v = s->currentView;
+  if (v == nullptr) return -1;
+  int32_t corners[8], out[8];
+  FootprintCorners(f, corners);
+  const bool plane = v->Kind() == kViewKindPerspective;
   for (int i = 0; i < 4; ++i) {
-    float x = 0, y = 0;
+    const int rc = plane ? tmq_tile_MapToViewPlane(v, corners[2 * i], corners[2 * i + 1], &out[2 * i], &out[2 * i + 1])
+                         : tmq_tile_MapToScreen(v, corners[2 * i], corners[2 * i + 1], &out[2 * i], &out[2 * i + 1]);
+    if (rc != 0) return -1;
+  }
+  tmq_gl_PointsBounds(out, 4, box);
+  return 0;
+}
+
+bool tmq_gl_BuildingScreenBoxPerspective(const TmqGlState* s, const int32_t in[4], float height, int16_t box[4]) {
+  std::fill(box, box + 4, int16_t{-1});
+  const TmqTileView* v = s->currentView;
+  if (v == nullptr) return false;
+  if (v->Kind() != kViewKindPerspective) {
+    Narrow(in, box);
+    return true;
+  }
+  // The box's ring cut at the far line: plane rows below it cannot be projected.
+  const int32_t ring[8] = {in[0], in[1], in[2], in[1], in[2], in[3], in[0], in[3]};
+  const int32_t far = v->nearCutRow;
+  int32_t kept[2 * 8];
+  int32_t count = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int32_t ax = ring[2 * i], ay = ring[2 * i + 1];
+    const int32_t bx = ring[(2 * i + 2) % 8], by = ring[(2 * i + 3) % 8];
+    const bool aNear = ay >= far, bNear = by >= far;
+    auto keep = [&](int32_t x, int32_t y) {
+      kept[2 * count] = x;
+      kept[2 * count + 1] = y;
+      ++count;
+    };
+    if (aNear) keep(ax, ay);
+    // An edge crossing the line gives its crossing point.
+    if (aNear != bNear)
+      keep(static_cast<int32_t>(ax + (static_cast<double>(far) - ay) / (static_cast<double>(by) - ay) *
+                                         (static_cast<double>(bx) - ax)),
+           far);
+  }
+  int32_t ground[4], roof[4];
+  if (count == 0 || !ProjectPlanePoints(v, kept, count, 0, ground)) return false;
+  if (HasHeight(height) && ProjectPlanePoints(v, kept, count, RoofLift(s, height), roof)) Unite(ground, roof);
+  Narrow(ground, box);
+  return true;
+}
+
+bool tmq_gl_BuildingScreenBoxGL(const TmqGlState* s, const TmqGlFootprint* f, int16_t box[4]) {
+  int32_t corners[8], screen[8];
+  FootprintCorners(f, corners);
+  bool before = true;
+  for (int i = 0; i < 4; ++i) {
+    float x = 0, y = 0, clip[4];
     int16_t sx = 0, sy = 0;
-    tmq_gl_MapToScene(s, corners[i][0], corners[i][1], &x, &y);
+    tmq_gl_MapToScene(s, corners[2 * i], corners[2 * i + 1], &x, &y);
+    // A corner at or behind the camera has no screen point of its own.
+    ClipPoint(x, y, 0.0f, s->modelView, s->projection, clip);
+    before = before && clip[3] > 0.0f;
     tmq_gl_ProjectToScreen(s, x, y, 0.0f, &sx, &sy);
     screen[2 * i] = sx;
     screen[2 * i + 1] = sy;
   }
   tmq_gl_PointsBounds16(screen, 4, box);
+  return before;
+}
+
+bool tmq_gl_BuildingBoxMeetsWindow(const int16_t box[4], const int16_t window[4]) {
+  return box[0] <= window[2] && box[2] >= window[0] && box[3] >= window[1];
 }
 
 int tmq_gl_AddToSortedPointObj(TmqGlState* s, uint32_t kind, int16_t value, const TmqGlPointObjectIn* o,

@@ -66,12 +66,27 @@ bool Overlap(const int32_t a[4], const TmqViewMapRect& b) {
   return a[0] <= b.maxX && b.minX <= a[2] && a[1] <= b.maxY && b.minY <= a[3];
 }
 
+// A view whose map starts below the window's top (the sky above it) and is
+// not plain also culls by the footprint box's corners on the screen, through
+// the frame's matrices. A box with a corner behind the camera is kept.
+bool MayShowOnScreen(const Build* b, const int32_t rect[4]) {
+  const TmqTileView* v = b->view;
+  if (v->screenRect.top <= 0 || v->Kind() == kViewKindPlain) return true;
+  const TmqGlFootprint f{rect[0], rect[2], rect[1], rect[3]};
+  int16_t box[4] = {};
+  if (!tmq_gl_BuildingScreenBoxGL(b->c->state, &f, box)) return true;
+  const int16_t window[4] = {static_cast<int16_t>(v->screenRect.left), static_cast<int16_t>(v->screenRect.top),
+                             static_cast<int16_t>(v->screenRect.right), static_cast<int16_t>(v->screenRect.bottom)};
+  return tmq_gl_BuildingBoxMeetsWindow(box, window);
+}
+
 int OnBuilding(TmqTileFeatureQuery* query, TmqTileRenderer*, TmqDalCell* cell) {
   auto* b = static_cast<Build*>(query->userData);
   const ByteSpan area = tmq_tile_CurrentRecord(cell);
   int32_t rect[4];
   tmq_tile_TransformRect(cell, area, shape_record::kBox, rect);
   if (!Overlap(rect, b->view->mapRect)) return 0;
+  if (!MayShowOnScreen(b, rect)) return 0;
   const int32_t size = tmq_gl_FootprintOfAreaRecord(area, kGlDefaultBuildingHeight, b->footprint, kFootprintRoom);
   if (size <= 0) return 0;
   b->cell = cell;
@@ -175,8 +190,8 @@ void tmq_gl_DrawExtrudedBuildings(TmqGlContext* c, const TmqGlBuildingLayer& l) 
   tmq_gl_ResetPositionArray(c);
   gl::BindBuffer(c, gl::Enum(c, gl_enum::kArrayBuffer), 0);
   gl::BindBuffer(c, gl::Enum(c, gl_enum::kElementArrayBuffer), 0);
+  // Culling back as it was; the depth test and blending stay on.
   gl::Enable(c, gl::Enum(c, gl_enum::kCullFace));
-  gl::Disable(c, gl::Enum(c, gl_enum::kDepthTest));
 }
 
 // A scripted run's journal: the footprints the layer drew, once for each

@@ -197,53 +197,59 @@ bool PackModel(Frame& f, ByteSpan source) {
 
 }  // namespace
 
-bool tmq_gl_TiltedModelVisible(const TmqGlState* s, const TmqGlCityModelRecord& r, int32_t layerClass,
-                               double originX, double originY) {
+namespace {
+
+// A model's screen box: a GL window's through its GL matrices, a software
+// window's from its view-plane box. False when the box says nothing of the
+// window (a corner behind the camera, nothing before the far line).
+bool ModelScreenBox(const TmqGlState* s, const TmqGlFootprint& f, const int32_t* plane, int16_t box[4]) {
+  if (s->display.renderKind != 0) return tmq_gl_BuildingScreenBoxGL(s, &f, box);
+  return tmq_gl_BuildingScreenBoxPerspective(s, plane, 0.0f, box);
+}
+
+}  // namespace
+
+bool tmq_gl_TiltedModelVisible(const TmqGlState* s, const TmqGlCityModelRecord& r, int32_t layerClass) {
   constexpr uint8_t kPerspective = 2;
   if (s == nullptr || s->display.projectionKind != kPerspective || layerClass == kTmqRoadModelClass)
     return true;
-  const float height = static_cast<float>(s->surfaceHeight);
-  // A ground point's screen row (from the top); false behind the camera.
-  auto project = [&](int32_t x, int32_t y, float* row) {
-    double mx = 0, my = 0;
-    tmq_tile_DegToWebMercator(x / kTmqUnitsPerDegree, y / kTmqUnitsPerDegree, &mx, &my);
-    const float in[4] = {static_cast<float>(mx - originX), static_cast<float>(my - originY), 0.0f, 1.0f};
-    float eye[4] = {}, clip[4] = {};
-    tmq_gl_MatrixMulVec4(s->modelView, in, eye);
-    tmq_gl_MatrixMulVec4(s->projection, eye, clip);
-    if (!(clip[3] > 0)) return false;
-    const TmqGlViewport& v = s->viewport;
-    *row = height - (v.y + (clip[1] / clip[3] + 1.0f) * 0.5f * v.height);
-    return true;
-  };
   const TmqGlControlValues& c = s->control;
+  const bool cut = c.bottomCutRow >= 0;
+  const TmqTileView* v = s->currentView;
+  const bool software = s->display.renderKind == 0;
+  if (software && v == nullptr) return true;
+  int32_t plane[4] = {};
+  const TmqGlFootprint f{r.minX, r.maxX, r.minY, r.maxY};
+  if (software && tmq_gl_BuildingMapBox(s, &f, plane) != 0) return true;
   if (c.classRowCount > 0) {
-    float row = 0;
-    if (project(static_cast<int32_t>((int64_t{r.minX} + r.maxX) / 2), static_cast<int32_t>((int64_t{r.minY} + r.maxY) / 2),
-                &row)) {
+    const int32_t cx = static_cast<int32_t>((int64_t{r.minX} + r.maxX) / 2);
+    const int32_t cy = static_cast<int32_t>((int64_t{r.minY} + r.maxY) / 2);
+    const TmqGlFootprint centre{cx, cx, cy, cy};
+    int32_t centrePlane[4] = {};
+    int16_t at[4] = {};
+    if ((!software || tmq_gl_BuildingMapBox(s, &centre, centrePlane) == 0) &&
+        ModelScreenBox(s, centre, centrePlane, at)) {
       for (int32_t i = 0; i < std::min<int32_t>(c.classRowCount, kGlClassRows); ++i) {
-        if (static_cast<float>(c.classRows[i].row) <= row) continue;
+        if (c.classRows[i].row <= at[1]) continue;
         if (r.buildingClass > c.classRows[i].highestClass) return false;
         break;
       }
     }
   }
-  float bottom = 0;
-  const int32_t xs[4] = {r.minX, r.maxX, r.maxX, r.minX}, ys[4] = {r.minY, r.minY, r.maxY, r.maxY};
-  bool behind = false, any = false;
-  for (int i = 0; i < 4; ++i) {
-    float row = 0;
-    if (!project(xs[i], ys[i], &row)) {
-      behind = true;
-    } else {
-      bottom = any ? std::max(bottom, row) : row;
-      any = true;
-    }
+  if (software) {
+    int32_t px = 0, py = 0;
+    tmq_tile_MapToViewPlane(v, r.maxX, r.minY, &px, &py);
+    if (cut && py <= v->nearCutRow) return false;
+    const TmqViewMapRect& b = v->planeBounds;
+    if (plane[0] > b.maxX || plane[2] < b.minX || plane[1] > b.maxY || plane[3] < b.minY) return false;
   }
+  int16_t box[4] = {};
   // A building reaching below the cut row stands before the camera, over the
   // ground around the vehicle: it is left out (a corner behind the camera
   // reaches below any row).
-  return !(c.bottomCutRow >= 0 && (behind || (any && bottom > static_cast<float>(c.bottomCutRow))));
+  if (!ModelScreenBox(s, f, plane, box)) return !cut;
+  if (cut && box[3] > c.bottomCutRow) return false;
+  return tmq_gl_BuildingBoxMeetsWindow(box, s->display.clip);
 }
 
 namespace {
@@ -251,7 +257,7 @@ namespace {
 // One model record of a cell: drawn (true) or passed over.
 bool DrawRecord(Frame& f, ByteSpan source, const TmqGlCityModelRecord& r) {
   if (r.source != kTmqSourceCellTable || r.modelId < 1 || !Overlap(r, f.v->mapRect)) return false;
-  if (!tmq_gl_TiltedModelVisible(f.s, r, f.group, f.originX, f.originY)) return false;
+  if (!tmq_gl_TiltedModelVisible(f.s, r, f.group)) return false;
   if (!PackModel(f, source)) return false;
   double ax = 0, ay = 0;
   tmq_tile_DegToWebMercator(r.anchorX / kTmqUnitsPerDegree, r.anchorY / kTmqUnitsPerDegree, &ax, &ay);
@@ -405,13 +411,22 @@ int tmq_gl_AddBuildPoi(const TmqGlState* s, TmqGlCity* city, int16_t value, cons
     tmq_gl_SetError(state, TMQ_GL_FULL, kLineLongName, __func__, kSource);
     return TMQ_GL_FULL;
   }
+  const float height = static_cast<float>(rd_i32(model + kDrawHeight)) * kTmqFixedToFloat;
+  // A software window labels a building only when its box on the screen
+  // reaches below the label row limit.
+  if (s->display.renderKind == 0 && s->currentView != nullptr) {
+    const TmqGlFootprint f{r->minX, r->maxX, r->minY, r->maxY};
+    int16_t box[4] = {};
+    tmq_gl_BuildingScreenBox2D(s, &f, height, box);
+    if (s->control.labelRowLimit >= box[3]) return 0;
+  }
   TmqGlBuildingPoi& p = city->pois[city->poiCount];
   p = TmqGlBuildingPoi{};
   p.buildingClass = static_cast<uint8_t>(r->buildingClass);
   p.value = value;
   p.modelClass = static_cast<int16_t>(rd_u16(model + kDrawClass));
   p.x = x, p.y = y;
-  p.height = static_cast<float>(rd_i32(model + kDrawHeight)) * kTmqFixedToFloat;
+  p.height = height;
   std::memcpy(p.name, model + (word >> 7), static_cast<size_t>(length));
   // Its top on the screen through the frame's matrices.
   double cx = 0, cy = 0, ox = 0, oy = 0;

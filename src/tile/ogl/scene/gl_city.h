@@ -131,10 +131,12 @@ int tmq_gl_DrawCityFootprints(TmqEngine* engine, TmqGlState* state, const int32_
 // Whether a model of the tilted view is drawn (other views and the road
 // models of layer class 10 always are): a building of a class above the limit
 // of the first class row below its centre's screen row is not, nor one whose
-// ground box reaches below the bottom cut row or behind the camera. The
-// frame's matrices, the scene origin in mercator metres.
-bool tmq_gl_TiltedModelVisible(const TmqGlState* state, const TmqGlCityModelRecord& record, int32_t layerClass,
-                               double originX, double originY);
+// ground box reaches below the bottom cut row or behind the camera, nor one
+// that cannot reach into the window. A GL window's boxes come through the
+// frame's matrices, a software window's through its view plane, where a model
+// must also meet the plane's visible area and, with the cut row on, stand
+// before its far line.
+bool tmq_gl_TiltedModelVisible(const TmqGlState* state, const TmqGlCityModelRecord& record, int32_t layerClass);
 // The ground square models of the view (flat models the data attaches to
 // map squares, such as pedestrian squares): slots taken for the squares of
 // the cells that cover the view and their files loaded, then the loaded ones
