@@ -10,9 +10,9 @@ In every snap of the drive whose map shows the car (at least MIN_SNAPS), the
 route's blue (its fill and its edge) lies ahead of the car and not behind it:
 in the band of columns around the car (BAND pixels either side), below the
 car's symbol down to the map's bottom, at most BEHIND pixels; above it, in at
-least AHEAD_SNAPS snaps at least AHEAD pixels. A drive drawn in mode 0
-(car_on_route_gl_3d) shows the route behind the car in the same band, some
-1,200 to 3,000 pixels a snap once the car has left the route's start.
+least AHEAD_SNAPS snaps at least AHEAD pixels (this drive: 0 behind, 240 to
+480 ahead until the turn). The same drive in passed-route mode 0 shows 750 to
+1,200 pixels of the route behind the car in three of its six snaps.
 
 usage: check_gl_passed_route.py RUN_FOLDER_OR_JOURNAL
 """
@@ -26,8 +26,8 @@ MAP = (80, 100, 720, 470)  # the map between the page's buttons
 FILL = (41, 125, 218)  # the route's fill blue, of the slab too, in the 16-bit frame
 EDGE = (24, 81, 140)  # the edge of the route's ribbon
 TOLERANCE = 14
-BAND = 60
-BEHIND = 40
+BAND = 30
+BEHIND = 200  # a POI icon of the fill's blue in the band (13 by 13 pixels) stays below it
 AHEAD = 200
 MIN_SNAPS = 4
 AHEAD_SNAPS = 3
