@@ -10,19 +10,36 @@ size or with its axes crossed fails one of the two. Before that switch and
 after the switch to buffer objects (render_mode 2) the square loading takes
 the view's box and no square is loaded by its own (squares 0).
 
-The picture: the map drawn from raster tiles (raster_flat) has the roads of
+The pictures: the map drawn from raster tiles (raster_flat) has the roads of
 the software frame of the same view (soft_flat), as check_gl_raster.py
-compares them.
+compares them. Once a route is planned the raster frame (raster_route) shows
+its line over the tiles, drawn by the route's layers: at least ROUTE_PIXELS
+pixels of its edge's dark blue in the map, which nothing else on this map is
+drawn in (about 170 here; the frame before the route and route layers drawn
+over another window's view show none), and at most NO_ROUTE_PIXELS before.
 
 usage: check_gl_raster_squares.py RUN_FOLDER_OR_JOURNAL
 """
+import os
 import sys
 
 from check_gl_map import MISSING_SHARE_GL
 from check_gl_switch import MISSING_SHARE_TILES, same_roads
-from journey_check import read_journal, run_folder
+from journey_check import colour_near, read_journal, read_png, run_folder
 
 WHO = 'check_gl_raster_squares'
+MAP = (80, 100, 720, 380)  # the map between the page's buttons, above the bottom bar
+EDGE = (24, 81, 140)  # the edge of the route's line in the 16-bit frame
+TOLERANCE = 14
+ROUTE_PIXELS = 80
+NO_ROUTE_PIXELS = 10
+
+
+def route_pixels(path):
+    _, _, rows = read_png(path)
+    left, top, right, bottom = MAP
+    return sum(1 for y in range(top, bottom) for x in range(left, right)
+               if colour_near(rows[y][x], EDGE, TOLERANCE))
 
 
 def covers(square, view):
@@ -57,6 +74,11 @@ def main():
         print('%s: a frame of another render mode loaded squares by their own box' % WHO)
         ok = False
     ok = same_roads(run, 'soft_flat', 'raster_flat', MISSING_SHARE_TILES, MISSING_SHARE_GL, WHO) and ok
+    before, after = (route_pixels(os.path.join(run, snap + '.png')) for snap in ('raster_flat', 'raster_route'))
+    print('%s: route edge pixels in the raster frame before the route %d, with it %d' % (WHO, before, after))
+    if before > NO_ROUTE_PIXELS or after < ROUTE_PIXELS:
+        print('%s: the raster frame does not show the planned route' % WHO)
+        ok = False
     return 0 if ok else 1
 
 

@@ -91,6 +91,20 @@ TEST(GlSceneRoute, FrameStepDrawsTheRouteInTheViewsMetres) {
   for (const TmqMapPoint& p : {mid(a, b), b, mid(b, c)}) gl_rig::ExpectRgb(pixel(p, 0), {0, 0, 255}, 40);
   gl_rig::ExpectRgb(pixel(mid(a, b), 12), {0, 0, 0}, 0);  // beside the route
   gl_rig::ExpectRgb(pixel(mid(b, c), -12), {0, 0, 0}, 0);
+  // The route is drawn over the GL frame's current window's view while the
+  // renderer's active window is another one whose view lies elsewhere (the
+  // tile window the raster tiles were last drawn in).
+  TmqTileView elsewhere;
+  elsewhere.scale = 1;
+  elsewhere.mapRect = {view.mapRect.maxX + 1000000, view.mapRect.maxY + 1000000, view.mapRect.maxX + 1100000,
+                       view.mapRect.maxY + 1100000};
+  rig.renderer->windows[3].view = &elsewhere;
+  rig.renderer->activeWindow = 3;
+  s->currentWindow = &rig.renderer->windows[1];
+  rig.ClearTo(0, 0, 0, 1);
+  ASSERT_EQ(tmq_gl_DrawSceneRouteLayers(&rig.engine), 0);
+  for (const TmqMapPoint& p : {mid(a, b), b, mid(b, c)}) gl_rig::ExpectRgb(pixel(p, 0), {0, 0, 255}, 40);
+  rig.renderer->windows[3].view = nullptr;
   // Without a held route the engine core's route draws nothing.
   scene->route.source = nullptr;
   rig.ClearTo(0, 0, 0, 1);
