@@ -158,6 +158,7 @@ struct LineParser {
         {"lighting", 3, "gl_host lighting 0-3", "the lighting option is 0 to 3 (1 lights the models)"},
         {"read_back", 255, "gl_host read_back FORMAT", "a read-back format is 0 to 255 (1 RGBA8, 2 RGB565)"},
         {"buffer_objects", 255, "gl_host buffer_objects 0|1", "the buffer objects value is 0 to 255 (1 on)"},
+        {"building_source", 3, "gl_host building_source 0-3", "the building source is 0 to 3"},
     };
     for (const auto& control : kControls) {
       if (op != control.op) continue;

@@ -3,7 +3,9 @@
 
 The journal must show the tilted map drawn through GL by the GL frame driver
 (renderer gl, view 3d, frame window after the 3-D button's tap), no city_frame
-entry with building models (the 3-D city does not draw the buildings), and
+entry with models of the building-model layer (the 3-D city does not draw the
+buildings; a composed frame's city pass draws with this building source only
+the footprints as prisms and the 3-D city set's models, set_drawn), and
 block_frame entries: at least ADOPTED blocks asked of the worker and adopted, at least one
 frame in which blocks rose (growing above 0), and a later frame with at least
 BLOCKS blocks of at least BUILDINGS buildings standing and none still rising.
@@ -70,7 +72,7 @@ def main():
         if e.get('kind') == 'map_renderer':
             renderer = (e.get('renderer'), e.get('view'), e.get('frame'))
         if e.get('kind') == 'city_frame':
-            city_models = max(city_models, e.get('models', 0))
+            city_models = max(city_models, e.get('models', 0) - e.get('set_drawn', 0))
         if e.get('kind') == 'block_frame':
             blocks.append(e)
     ok = True

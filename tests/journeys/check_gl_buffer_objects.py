@@ -17,18 +17,11 @@ usage: check_gl_buffer_objects.py RUN_FOLDER_OR_JOURNAL
 import os
 import sys
 
-from journey_check import read_journal, read_png, run_folder
+from journey_check import differing_pixels, read_journal, run_folder
 
 MODELS = 1
 AREA_3D = (90, 100, 700, 400)  # the tilted map below its horizon, between the buttons
 SNAPS = ('client_arrays', 'buffer_objects', 'client_arrays_again')
-
-
-def differing(a_path, b_path):
-    _, _, a = read_png(a_path)
-    _, _, b = read_png(b_path)
-    left, top, right, bottom = AREA_3D
-    return sum(1 for y in range(top, bottom) for x in range(left, right) if a[y][x][:3] != b[y][x][:3])
 
 
 def main():
@@ -66,7 +59,7 @@ def main():
         if not (os.path.isfile(pa) and os.path.isfile(pb)):
             print('check_gl_buffer_objects: no frame %s or %s' % (pa, pb))
             return 1
-        n = differing(pa, pb)
+        n = differing_pixels(pa, pb, AREA_3D)
         print('check_gl_buffer_objects: %s against %s: %d pixels of the map area differ' % (a, b, n))
         if n != 0:
             ok = False

@@ -13,6 +13,10 @@ has no building labels: its last dyna_text entry is of the flat view and drew
 none, and snap flat_again holds no more of those colours in the same boxes
 than the map around them.
 
+The tilted view names its roads from the road-label cells: the journal's
+gl_road_label_cells entries (each update that built cells) name roads in at
+least one cell, and no entry holds two cells laid out from the same data cell.
+
 usage: check_gl_dyna_text.py RUN_FOLDER_OR_JOURNAL
 """
 import sys
@@ -46,6 +50,20 @@ def densities(path, boxes, colours):
     return box_densities(read_png(path)[2], AREA, boxes, colours, TOLERANCE)
 
 
+def road_label_cells(events):
+    """Whether some update built road names, and the entries that read one data cell twice."""
+    named, twice = False, []
+    for e in events:
+        if e.get('kind') != 'gl_road_label_cells':
+            continue
+        cells = e.get('cells', [])
+        named = named or any(c.get('names', 0) > 0 for c in cells)
+        data = [c.get('data', 0) for c in cells if c.get('data', 0) != 0]
+        if len(set(data)) != len(data):
+            twice.append(e)
+    return named, twice
+
+
 def main():
     run = run_folder(__doc__)
     if run is None:
@@ -62,6 +80,11 @@ def main():
     if tilted.get('view') != '3d' or tilted.get('drawn', 0) < DRAWN or len(labels) < min(DRAWN, 8):
         ok = False
     if flat.get('view') != 'flat' or flat.get('drawn', 0) != 0:
+        ok = False
+    named, twice = road_label_cells(events)
+    print('check_gl_dyna_text: road-label cells name roads: %s; entries reading a data cell twice: %s' %
+          (named, twice))
+    if not named or twice:
         ok = False
     boxes = [l['box'] for l in labels]
     colours = sorted({colour_of(l.get('colour', 0)) for l in labels})

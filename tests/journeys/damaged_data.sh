@@ -10,19 +10,8 @@
 # (skip), 1 a damage that was not refused as it should be.
 set -u
 
-program= data= work=
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --program) program=$2; shift 2 ;;
-    --data) data=$2; shift 2 ;;
-    --work) work=$2; shift 2 ;;
-    *) echo "usage: damaged_data.sh --program DIR --data DIR --work DIR" >&2; exit 2 ;;
-  esac
-done
-if [ -z "$program" ] || [ -z "$data" ] || [ -z "$work" ]; then
-  echo "usage: damaged_data.sh --program DIR --data DIR --work DIR" >&2
-  exit 2
-fi
+source "$(dirname "$0")/journey_args.sh"
+journey_args damaged_data.sh "$@"
 if [ ! -f "$data/NAVIMAP.QVD" ] || [ ! -f "$data/MAPROAD.QVD" ]; then
   echo "damaged data skipped: the data set $data is absent"
   exit 77

@@ -95,6 +95,14 @@ def read_png(path):
     return width, height, rows
 
 
+def differing_pixels(a_path, b_path, area):
+    """Pixels of the area whose red, green or blue differ between two pictures."""
+    _, _, a = read_png(a_path)
+    _, _, b = read_png(b_path)
+    left, top, right, bottom = area
+    return sum(1 for y in range(top, bottom) for x in range(left, right) if a[y][x][:3] != b[y][x][:3])
+
+
 def colour_near(p, q, tolerance):
     """Whether pixel p's red, green and blue are each within tolerance of colour q."""
     return all(abs(a - b) <= tolerance for a, b in zip(p[:3], q))

@@ -235,4 +235,42 @@ TEST(Blends, WeightedMixesAtTheirChannelScales) {
   EXPECT_EQ(tmq_gl_BlendRGBA8WithRGBA8(g.c, 0, 0, 1, 1, nullptr, &t32), -2);
 }
 
+// The copy at weight 0 onto RGB565, against the pixel-by-pixel rule: every
+// source pixel but black replaces the target's, the source rows bottom-up,
+// and columns and rows outside the target are left out. The rows are long
+// and short enough for whole runs of eight pixels and the odd ones after.
+TEST(Blends, CopyOntoRgb565KeysBlackOutAndStaysInsideTheTarget) {
+  fake_gl::FakeGl g(6);
+  struct Case {
+    int32_t width, height;
+    int16_t left, top, targetWidth, targetHeight;
+  };
+  const Case cases[] = {
+      {21, 3, 0, 0, 21, 3},   // two runs of eight and five after
+      {21, 3, -5, 0, 30, 3},  // the first five columns left of the target
+      {21, 4, 14, -1, 30, 3},  // the last five columns right of it, a row above it
+      {7, 2, 2, 1, 16, 4},    // shorter than a run
+      {40, 2, 0, 0, 16, 2},   // wider than the target
+  };
+  for (const Case& k : cases) {
+    std::vector<uint16_t> source(static_cast<size_t>(k.width) * k.height);
+    for (size_t i = 0; i < source.size(); ++i) source[i] = i % 3 == 1 ? 0 : static_cast<uint16_t>(0x0841 * (i + 1));
+    const size_t cells = static_cast<size_t>(k.targetWidth) * k.targetHeight;
+    std::vector<uint16_t> buffer(cells + 8, kPaper), want(cells + 8, kPaper);
+    for (int32_t row = 0; row < k.height; ++row)
+      for (int32_t col = 0; col < k.width; ++col) {
+        const int32_t x = k.left + col, y = k.top + row;
+        const uint16_t v = source[static_cast<size_t>(k.height - 1 - row) * k.width + col];
+        if (x >= 0 && x < k.targetWidth && y >= 0 && y < k.targetHeight && v != 0)
+          want[static_cast<size_t>(y) * k.targetWidth + x] = v;
+      }
+    TmqGlBlendTarget t{};
+    t.blend = 0, t.kind = 2, t.width = k.targetWidth, t.height = k.targetHeight;
+    t.left = k.left, t.top = k.top;
+    t.buffer = reinterpret_cast<uint8_t*>(buffer.data());
+    ASSERT_EQ(tmq_gl_BlendRGB565WithRGB565(g.c, 0, 0, k.width, k.height, source.data(), &t), 0);
+    EXPECT_EQ(buffer, want) << "width " << k.width << ", left " << k.left;
+  }
+}
+
 }  // namespace

@@ -36,6 +36,7 @@
 #include "tile/ogl/core/gl_start.h"
 #include "tile/ogl/mesh/cell_meshes.h"
 #include "tile/ogl/mesh/mesh_groups.h"
+#include "tile/ogl/scene/gl_city.h"
 #include "tile/ogl/scene/gl_frame_driver.h"
 #include "tile/ogl/scene/gl_map_scene.h"
 #include "tile/ogl/scene/gl_view.h"
@@ -44,6 +45,7 @@
 #include "tile/render/renderer_setup.h"
 #include "tile/render/window_view.h"
 #include "tile/render/windows.h"
+#include "tile/route/feature_accessors.h"
 #include "tile/shatin_suite.h"
 #include "tile/view/mercator.h"
 #include "tile/view/view.h"
@@ -203,6 +205,15 @@ class ShaTinGlMap : public ShaTinSuite {
     if (m.Start(*dir_, motorway->points[motorway->points.size() / 2], gl_rig::kEs2) == 1) return 1;
     m.r->renderMode &= ~3u;
     m.r->glScene.composeMap = 1;
+    return 0;
+  }
+  // GL started beside the station for a view tilted by 66 degrees (a
+  // 40-degree field of view) in GL's own window: 1 when EGL gives no context.
+  static int StartTiltedByTheStation(GlMap& m) {
+    if (m.Start(*dir_, ByTheStation(), gl_rig::kEs2) == 1) return 1;
+    m.r->threeD = 1;
+    m.r->pitch = 66;
+    m.r->fieldOfView = 40;
     return 0;
   }
   // GL started over the middle of the longest motorway for the 3-D button's
@@ -589,6 +600,83 @@ TEST_F(ShaTinGlMap, TeardownReleasesTheBuildingsOnceBeforeTheScene) {
   }
 }
 
+// The city pass with building source 1 (bits 8-9 of the GL option word, as a
+// host sets them) in a window of render kind 0, whose map GL composes into
+// the software frame: the tilted view's footprints stand as prisms in the
+// building colours, and the building-model layer is left out; the compiled
+// data carry the classic area blocks, and the area check forced to them
+// draws the same. In a GL window, or with building source 0, no prism is
+// drawn; source 0 draws the building models instead.
+TEST_F(ShaTinGlMap, CityPassStandsTheFootprintsUpForBuildingSourceOneInAComposedWindow) {
+  constexpr int32_t kTiltedScale = 1500;
+  const mapc::MapPoint centre = ByTheStation();
+  GlMap m;
+  if (StartTiltedByTheStation(m) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  m.SettleBy([&] {
+    return tmq_tile_UpdateView(m.r, centre.x, centre.y, 0, 0, kWidth - 1, kHeight - 1, kWidth / 2, kHeight * 2 / 3,
+                               kTiltedScale, 0, 1) == 0;
+  });
+  TmqGlContext* c = m.engine.glContext;
+  TmqGlState* s = c->state;
+  const int32_t window = m.r->mainWindow;
+  TmqMapWindow& w = m.r->windows[window];
+  const uint32_t glKind = w.RenderKind();
+  ASSERT_NE(glKind, 0u);
+  struct Case {
+    const char* what;
+    uint32_t source, renderKind;
+    bool classicAreas, prisms, ownModels;
+  };
+  const Case cases[] = {
+      {"source 1, render kind 0", 1, 0, false, true, false},
+      {"source 1, render kind 0, classic area blocks forced", 1, 0, true, true, false},
+      {"source 1 in the GL window", 1, glKind, false, false, false},
+      {"source 0, render kind 0", 0, 0, false, false, true},
+  };
+  auto buildingPixels = [&] {
+    int n = 0;
+    for (int y = 1; y < kHeight; y += 2)
+      for (int x = 1; x < kWidth; x += 2) {
+        const auto p = m.Pixel(x, y);
+        for (const uint8_t* colour : s->buildingColours)
+          if (Near(p, Rgb{colour[0], colour[1], colour[2]}, 3)) {
+            ++n;
+            break;
+          }
+      }
+    return n;
+  };
+  const uint32_t flags = w.flags;
+  int pixels[4] = {};
+  auto city = std::make_unique<TmqGlCity>();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& k = cases[i];
+    SCOPED_TRACE(k.what);
+    TmqGlControlParams record{};
+    record.options = k.source << 8;
+    ASSERT_EQ(tmq_gl_SetContrlParam(&m.engine, &record, TMQ_GL_SEL_BUILDING_SOURCE), 0);
+    w.flags = (flags & ~(3u << kWindowRenderKindShift)) | (k.renderKind << kWindowRenderKindShift);
+    const uint8_t overrides[3] = {0, static_cast<uint8_t>(k.classicAreas ? 1 : 0), 0};
+    tmq_tile_SetMapDataOverrides(overrides);
+    gl::ClearColor(c, 0, 0, 0, 1);
+    gl::Clear(c, gl::Enum(c, gl_enum::kColorBufferBit) | gl::Enum(c, gl_enum::kDepthBufferBit));
+    EXPECT_GE(tmq_gl_Render3DCity(&m.engine, city.get(), window), 0);
+    pixels[i] = buildingPixels();
+    if (k.prisms)
+      EXPECT_GT(city->footprintsDrawn, 100);
+    else
+      EXPECT_EQ(city->footprintsDrawn, 0);
+    EXPECT_EQ(city->modelsDrawn - city->setDrawn > 0, k.ownModels) << city->modelsDrawn;
+  }
+  tmq_tile_SetMapDataOverrides(nullptr);
+  w.flags = flags;
+  // The prisms stand in the building colours beside what the pass draws
+  // without them (source 1 in the GL window: the 3-D square models and the
+  // city set's buildings).
+  EXPECT_EQ(pixels[0], pixels[1]);
+  EXPECT_GT(pixels[0], pixels[2] + 3000) << pixels[0] << " against " << pixels[2];
+}
+
 // The city's buildings under the GL light, as a host switches the model
 // lighting option (bits 4-5 of the GL option word) through the control
 // parameters. Unlit (option 0, and 2, which is not 1) their walls stand in
@@ -597,13 +685,10 @@ TEST_F(ShaTinGlMap, TeardownReleasesTheBuildingsOnceBeforeTheScene) {
 // those turned away from it in the ambient share of that colour, and wall
 // colour 2 is gone. The unlit pictures before and after are the same.
 TEST_F(ShaTinGlMap, LitCityShadesTheWallsByTheirAngleToTheLight) {
-  constexpr int32_t kTiltedScale = 1500, kPitch = 66;
+  constexpr int32_t kTiltedScale = 1500;
   const mapc::MapPoint centre = ByTheStation();
   GlMap m;
-  if (m.Start(*dir_, centre, gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
-  m.r->threeD = 1;
-  m.r->pitch = kPitch;
-  m.r->fieldOfView = 40;
+  if (StartTiltedByTheStation(m) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
   TmqGlState* s = m.engine.glContext->state;
   auto settle = [&] {
     m.SettleBy([&] {
@@ -1755,8 +1840,15 @@ TEST_F(ShaTinGlMap, PerspectiveGlFrameShowsRoadNamesFromTheRoadLabelCellsOnEs2) 
   const TmqTileView* view = m.r->windows[m.r->mainWindow].view;
   ASSERT_EQ(view->Kind(), kViewKindPerspective);
   int names = 0;
-  for (const TmqGlRoadLabelCell& c : m.Scene()->roadLabels.cells)
-    if (c.State() == kGlLabelCellBuilt) names += c.NameCount();
+  std::set<int32_t> read;
+  for (const TmqGlRoadLabelCell& c : m.Scene()->roadLabels.cells) {
+    if (c.State() != kGlLabelCellBuilt) continue;
+    names += c.NameCount();
+    // The fine cells of the view are served by one level-2 cell, which is laid out once.
+    if (c.dataCellId != 0) {
+      EXPECT_TRUE(read.insert(c.dataCellId).second) << "cell " << c.dataCellId << " built twice";
+    }
+  }
   EXPECT_GT(names, 5) << "the view's road-label cells hold road names";
 
   ASSERT_NE(m.Scene()->labels, nullptr);
@@ -2280,6 +2372,15 @@ struct Driver {
     h.labelDrawAll = [](TmqEngine*) { return Step("labels"); };
     return true;
   }
+  // The steps of a window of raster tiles, by name.
+  void NameRasterTileSteps() {
+    TmqGlFrameHooks& h = Scene()->frame;
+    h.updateSquares = [](TmqEngine*) { return Step("squares"); };
+    h.updateTileTextures = [](TmqEngine*) { return Step("tile textures"); };
+    h.drawReadyTiles = [](TmqEngine*) { return Step("tiles"); };
+    h.drawRouteLayers = [](TmqEngine*) { return Step("route"); };
+    h.drawBuildings = [](TmqEngine*) { return Step("buildings"); };
+  }
   TmqGlMapScene* Scene() { return tmq_gl_MapSceneOf(&rig.engine); }
   int32_t Frame() { return tmq_gl_RenderFrame(&rig.engine, 0); }
   TmqTileView view;
@@ -2357,11 +2458,7 @@ TEST(GlFrameDriver, PitchedFrameDrawsBothLabelHalvesOnEveryFrameOfItsView) {
   TmqMapWindow& w = d.rig.renderer->windows[0];
   w.flags = (w.flags & ~(3u << kWindowRenderKindShift)) | (1u << kWindowRenderKindShift);
   TmqGlFrameHooks& h = d.Scene()->frame;
-  h.updateSquares = [](TmqEngine*) { return Step("squares"); };
-  h.updateTileTextures = [](TmqEngine*) { return Step("tile textures"); };
-  h.drawReadyTiles = [](TmqEngine*) { return Step("tiles"); };
-  h.drawRouteLayers = [](TmqEngine*) { return Step("route"); };
-  h.drawBuildings = [](TmqEngine*) { return Step("buildings"); };
+  d.NameRasterTileSteps();
   h.labelDrawPassA = [](TmqEngine*) { return LabelHalf("POI names", 1); };
   h.labelDrawPassB = [](TmqEngine*) { return LabelHalf("line labels", 2); };
   gFadingTile = &d.tile;
@@ -2391,6 +2488,48 @@ TEST(GlFrameDriver, PitchedFrameDrawsBothLabelHalvesOnEveryFrameOfItsView) {
     EXPECT_EQ(d.timers, c.timers);
   }
   gFadingHalf = 0;
+}
+
+// Every road of the frame draws the route before the labels, so that the
+// road names stand over the route as over the roads: the layer road (route
+// buffers, then the label step), the raster-tile road (route layers, then
+// the label step) and the pitched frame (route layers, then both label halves).
+TEST(GlFrameDriver, EveryRoadDrawsTheRouteBeforeTheNames) {
+  Driver d;
+  if (!d.Start()) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  TmqTileRoute route{};
+  d.rig.renderer->engine.route = &route;
+  TmqGlFrameHooks& h = d.Scene()->frame;
+  d.NameRasterTileSteps();
+  h.drawRouteBuffers = [](TmqEngine*) { return Step("route"); };
+  h.labelDrawPassA = [](TmqEngine*) { return Step("labels"); };
+  h.labelDrawPassB = [](TmqEngine*) { return Step("labels"); };
+  const struct {
+    const char* road;
+    uint32_t renderKind;
+    int16_t pitch;
+  } cases[] = {
+      {"layers, flat", 2, 0},
+      {"layers, tilted", 2, 30},
+      {"raster tiles, flat", 1, 0},
+      {"raster tiles, pitched", 1, 30},
+  };
+  TmqMapWindow& w = d.rig.renderer->windows[0];
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.road);
+    w.flags = (w.flags & ~(3u << kWindowRenderKindShift)) | (c.renderKind << kWindowRenderKindShift);
+    d.tile.lastPitch = c.pitch;
+    tmq_gl_SetFrameStep(&d.tile, kGlStepLabelsCollected);
+    d.steps.clear();
+    ASSERT_EQ(d.Frame(), 0);
+    const auto first = std::find(d.steps.begin(), d.steps.end(), "route");
+    const auto labels = std::find(d.steps.begin(), d.steps.end(), "labels");
+    ASSERT_NE(first, d.steps.end()) << "no route drawn";
+    ASSERT_NE(labels, d.steps.end()) << "no labels drawn";
+    EXPECT_EQ(std::count(d.steps.begin(), d.steps.end(), "route"), 1);
+    EXPECT_LT(first, labels);
+  }
+  d.rig.renderer->engine.route = nullptr;
 }
 
 TEST(GlFrameDriver, QuietPeriodAndSuppressedRouteSigns) {

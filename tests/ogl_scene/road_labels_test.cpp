@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "dal/base/cell_block_layout.h"
+#include "dal/data_path.h"
 #include "dal/engine_test_util.h"
+#include "dal/status.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/map_grid.h"
 #include "mapc/osm_reader.h"
@@ -25,6 +27,7 @@
 #include "tile/ogl/scene/road_label_cells.h"
 #include "tile/ogl/scene/window_scratch.h"
 #include "tile/renderer.h"
+#include "tile/route/feature_accessors.h"
 #include "util/byte_io.h"
 
 namespace fs = std::filesystem;
@@ -377,6 +380,88 @@ TEST(RoadLabels, ShaTinCellsAreBuiltFromTheirRoads) {
     Slot(filtered.set->cells[i], static_cast<int32_t>(ranked[i].second), false, nullptr, 0, 0.25);
   ASSERT_EQ(tmq_gl_UpdateRoadLabelCells(filtered.renderer.get(), 0), 0);
   for (const TmqGlRoadLabelCell& c : filtered.set->cells) EXPECT_EQ(c.NameCount(), 0);
+}
+
+
+// A tilted view's label cells are grid cells of its level. The data keep the
+// roads of a level-2 cell in the level-2 cell itself unless it is dense, and
+// then in its level-1 cells. The road-label cells are the cells the road
+// query answers with, each once: the 16 fine cells one level-2 cell serves
+// give that cell alone, so it is opened and laid out once; a dense cell's
+// fine cells stay as they are.
+TEST(RoadLabels, LabelCellsAreTheCellsThatHoldTheirRoads) {
+  // Four named roads, one through the middle of each of 2 x 2 level-1 cells
+  // inside one level-2 cell.
+  const int32_t x = mapc::degrees_to_units(114.19), y = mapc::degrees_to_units(22.38);
+  const int64_t col2 = mapc::cell_column(2, x), row2 = mapc::cell_row(2, y);
+  const mapc::CellRect outer = mapc::cell_rect(2, col2, row2);
+  const int64_t col1 = mapc::cell_column(1, outer.x0), row1 = mapc::cell_row(1, outer.y0);
+  mapc::MapModel model;
+  for (int i = 0; i < 4; ++i) {
+    const mapc::CellRect fine = mapc::cell_rect(1, col1 + i % 2, row1 + i / 2);
+    const int32_t mx = fine.x0 + (fine.x1 - fine.x0) / 2, my = fine.y0 + (fine.y1 - fine.y0) / 2;
+    mapc::Road road;
+    road.points = {{mx - 20000, my}, {mx, my}, {mx + 20000, my}};
+    road.name = u"Road " + std::u16string(1, static_cast<char16_t>(u'A' + i));
+    road.road_class = kClass;
+    model.roads.push_back(road);
+  }
+  const struct {
+    const char* tag;
+    bool dense;
+    int expectedLevel;
+    size_t expectedCells;
+  } kCases[] = {{"plain", false, 2, 1}, {"dense", true, 1, 16}};
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.tag);
+    const std::string dir =
+        (fs::temp_directory_path() / ("gl_label_cells_" + std::string(k.tag) + std::to_string(::getpid()))).string();
+    fs::remove_all(dir);
+    struct Cleanup {
+      std::string dir;
+      ~Cleanup() { fs::remove_all(dir); }
+    } cleanup{dir};
+    mapc::WriteOptions opt;
+    opt.version = "label cells";
+    if (k.dense) opt.limits.dense_cells = {{col2, row2}};
+    mapc::CompileStats cs;
+    std::string err;
+    ASSERT_TRUE(mapc::compile_model(model, dir, opt, cs, err)) << err;
+    ASSERT_EQ(cs.build.dense_cells, k.dense ? 1u : 0u);
+    engine_test::Engine engine(dir, 16 << 20);
+
+    int32_t cells[kWorkCellCount];
+    int count = kWorkCellCount;
+    ASSERT_EQ(tmq_dal_list_cells_in_rect(kCellKindOverlay, 1, outer.x0, outer.y0, outer.x1, outer.y1, &count, cells),
+              16);
+    // The cells the road query answers with for the grid cells.
+    auto query = [](int32_t id, int32_t* answer) {
+      TmqFeatureKey key;
+      if (tmq_dal_make_key7(id, tmq_tile_MapDataReady3(), &key) != 0) return -1;
+      TmqDalCell cell{};
+      const int rc = tmq_dal_query(&key, &cell, nullptr, 1);
+      if (rc == 0) *answer = cell.cell_id, tmq_dal_free_cell(&cell);
+      return rc;
+    };
+    std::set<int32_t> answering;
+    for (int i = 0; i < count; ++i) {
+      int32_t answer = 0;
+      if (query(cells[i], &answer) == 0) answering.insert(answer);
+    }
+    const int32_t n = tmq_gl_RoadLabelDataCells(cells, count);
+    const std::vector<int32_t> got(cells, cells + n);
+    EXPECT_EQ(got.size(), k.expectedCells);
+    EXPECT_EQ(std::set<int32_t>(got.begin(), got.end()).size(), got.size()) << "each cell once";
+    for (int32_t id : answering) EXPECT_NE(std::find(got.begin(), got.end(), id), got.end()) << id;
+    // Each names its own roads, or has none (a fine cell of a dense cell away from the roads).
+    for (int32_t id : got) {
+      int32_t answer = 0;
+      const int rc = query(id, &answer);
+      EXPECT_TRUE(rc == kTmqDalNoData || (rc == 0 && answer == id)) << id << " answers " << rc << ", " << answer;
+      int32_t x0, y0, x1, y1;
+      EXPECT_EQ(tmq_dal_cell_rect(id, &x0, &y0, &x1, &y1), k.expectedLevel) << id;
+    }
+  }
 }
 
 }  // namespace

@@ -161,6 +161,17 @@ int tmq_hmi_GlSurfaceRequest(void* request) {
   return 0;
 }
 
+namespace {
+constexpr int kGlTeardownSlot = 21;
+
+// The GL facade's teardown of a started GL renderer.
+void StopStartedGl() {
+  auto* glApi = static_cast<TmqProcTable<22>*>(tmq_hc_GetModule(tmq_hc_GetContext(), TMQ_ID_GL));
+  if (glApi && tmq_hmi_ModuleSlot(glApi->slot[kGlTeardownSlot]))
+    reinterpret_cast<int (*)()>(glApi->slot[kGlTeardownSlot])();
+}
+}  // namespace
+
 int tmq_hmi_SetupGlView() {
   auto* glApi = static_cast<TmqProcTable<22>*>(tmq_hc_GetModule(tmq_hc_GetContext(), TMQ_ID_GL));
   if (!glApi || !tmq_hmi_ModuleSlot(glApi->slot[0])) return -1;
@@ -204,7 +215,13 @@ int tmq_hmi_LoadGlWrapper(TmqContext* context, TmqGlInitFn coreInit) {
   if (!enable) return 1;
   gl->qglEnable = reinterpret_cast<TmqFn>(enable);
   if (!coreInit || coreInit(gl->coreWord, &tmq_hmi_GlSurfaceRequest, context, gl) != 0) return 1;
-  if (tmq_hmi_SetupGlView() != 0) return 1;
+  if (const int refused = tmq_hmi_SetupGlView(); refused != 0) {
+    // GL runs but refused its set-up (a GL memory budget under 4 MB, say): it
+    // is released while the wrapper library it calls into is still loaded.
+    tmq_sys_Log("GL: the renderer refused its set-up (%d); software rendering", refused);
+    StopStartedGl();
+    return 1;
+  }
   static const uint8_t kTable1[10][4] = {{0, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 0, 0, 1}, {0, 2, 0, 0},
                                          {1, 1, 4, 0}, {0, 1, 1, 5}, {0, 0, 1, 1}, {6, 1, 0, 1}, {1, 7, 1, 1}};
   static const uint8_t kTable2[8][4] = {{0, 255, 255, 255}, {1, 255, 255, 255}, {1, 2, 255, 255},

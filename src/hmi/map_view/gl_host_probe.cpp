@@ -303,6 +303,20 @@ bool BufferObjects(const Call& c, Result* out) {
                      TMQ_GL_SEL_BUFFER_OBJECTS, "asked", out);
 }
 
+// The building source (bits 8-9 of the GL option word): 0 the city draws the
+// buildings; with 1 a composed map's city pass stands the footprints up as
+// prisms. `in_force` the source the GL side holds after the call.
+bool BuildingSource(const Call& c, Result* out) {
+  if (c.values.empty()) return false;
+  TmqGlControlParams record{};
+  record.options = static_cast<uint32_t>(c.values[0] & 3) << 8;
+  return SetControl(record, TMQ_GL_SEL_BUILDING_SOURCE, out, [&] {
+    const TmqGlState* gl = tmq_gl_StateOf(tmq_hc_GetEngine());
+    return Field("asked", c.values[0] & 3) +
+           Field("in_force", gl != nullptr ? static_cast<int>((gl->control.options & kGlOptBuildingSourceMask) >> 8) : -1);
+  });
+}
+
 // One 2-D UI element, of one colour or with the host's picture, drawn
 // through GL over the last GL frame, and the surface read back.
 bool Draw2D(const Call& c, bool picture, Result* out) {
@@ -618,6 +632,7 @@ bool CallFacade(const Call& c, Result* out) {
   if (c.op == "lighting") return ModelLighting(c, out);
   if (c.op == "read_back") return ReadBackFormat(c, out);
   if (c.op == "buffer_objects") return BufferObjects(c, out);
+  if (c.op == "building_source") return BuildingSource(c, out);
   if (c.op == "reinit") return ReInit(out);
   if (c.op == "hooks") return TextureHooks(true, out);
   if (c.op == "hooks_off") return TextureHooks(false, out);

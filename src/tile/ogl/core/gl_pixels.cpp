@@ -2,6 +2,8 @@
 // glReadPixels and blended into an RGB565 or a 32-bit target. Black GL pixels
 // are transparent.
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <string>
 
 #include "core/core_block.h"
@@ -40,21 +42,30 @@ bool Ready(TmqGlContext* c, const uint8_t* pixels, TmqGlBlendTarget* t, const ch
 }
 
 // Walks the target rows downward from (left, top) while the source rows are
-// taken from the last read row upward.
+// taken from the last read row upward. Each row is clipped to the target once
+// and handed over whole: fn(source, target, pixels).
 template <typename Pixel, typename Fn>
-void EachPixel(int32_t width, int32_t height, const Pixel* pixels, int sourceStride, TmqGlBlendTarget* t,
-               int targetBytes, Fn fn) {
+void EachRow(int32_t width, int32_t height, const Pixel* pixels, int sourceStride, TmqGlBlendTarget* t,
+             int targetBytes, Fn fn) {
+  const int32_t first = std::max<int32_t>(0, -t->left);
+  const int32_t last = std::min<int32_t>(width, t->width - t->left);  // one past the last column
+  if (first >= last) return;
   for (int32_t row = 0; row < height; ++row) {
     const int32_t ty = t->top + row;
     if (ty < 0 || ty >= t->height) continue;
-    const Pixel* src = pixels + static_cast<size_t>(height - 1 - row) * width * sourceStride;
-    uint8_t* dst = t->buffer + (static_cast<size_t>(ty) * t->width) * targetBytes;
-    for (int32_t col = 0; col < width; ++col) {
-      const int32_t tx = t->left + col;
-      if (tx < 0 || tx >= t->width) continue;
-      fn(src + static_cast<size_t>(col) * sourceStride, dst + static_cast<size_t>(tx) * targetBytes);
-    }
+    const Pixel* src = pixels + (static_cast<size_t>(height - 1 - row) * width + first) * sourceStride;
+    uint8_t* dst = t->buffer + (static_cast<size_t>(ty) * t->width + t->left + first) * targetBytes;
+    fn(src, dst, last - first);
   }
+}
+
+// Each pixel of a row: fn(source pixel, target pixel).
+template <typename Pixel, typename Fn>
+void EachPixel(int32_t width, int32_t height, const Pixel* pixels, int sourceStride, TmqGlBlendTarget* t,
+               int targetBytes, Fn fn) {
+  EachRow(width, height, pixels, sourceStride, t, targetBytes, [&](const Pixel* src, uint8_t* dst, int32_t n) {
+    for (int32_t col = 0; col < n; ++col) fn(src + static_cast<size_t>(col) * sourceStride, dst + col * targetBytes);
+  });
 }
 
 // A scripted run hears the read-back's format, target kind and blend routine,
@@ -78,6 +89,26 @@ void Store16(uint8_t* p, uint16_t v) {
   p[1] = static_cast<uint8_t>(v >> 8);
 }
 
+// The copy of a row of RGB565 pixels: every pixel but black replaces the
+// target's. It takes eight pixels at a time where the host's 16-bit pixels
+// are the window's (little-endian).
+void CopyKeyedRow565(const uint16_t* src, uint8_t* dst, int32_t n) {
+  int32_t col = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    using Lanes = uint16_t __attribute__((vector_size(16)));
+    constexpr int32_t kLanes = sizeof(Lanes) / sizeof(uint16_t);
+    for (; col + kLanes <= n; col += kLanes) {
+      Lanes from, to;
+      std::memcpy(&from, src + col, sizeof(from));
+      std::memcpy(&to, dst + 2 * col, sizeof(to));
+      to = from != 0 ? from : to;
+      std::memcpy(dst + 2 * col, &to, sizeof(to));
+    }
+  }
+  for (; col < n; ++col)
+    if (src[col] != 0) Store16(dst + 2 * col, src[col]);
+}
+
 }  // namespace
 
 int tmq_gl_BlendRGB565WithRGB565(TmqGlContext* c, int32_t, int32_t, int32_t width, int32_t height,
@@ -85,13 +116,13 @@ int tmq_gl_BlendRGB565WithRGB565(TmqGlContext* c, int32_t, int32_t, int32_t widt
   int rc = 0;
   if (!Ready(c, reinterpret_cast<const uint8_t*>(pixels), t, "tmq_gl_BlendRGB565WithRGB565", &rc)) return rc;
   const uint32_t a = t->blend;
+  if (a == 0) {
+    EachRow(width, height, pixels, 1, t, 2, CopyKeyedRow565);
+    return TMQ_GL_OK;
+  }
   EachPixel(width, height, pixels, 1, t, 2, [a](const uint16_t* s, uint8_t* d) {
     const uint16_t src = *s;
     if (src == 0) return;
-    if (a == 0) {
-      Store16(d, src);
-      return;
-    }
     const uint16_t dst = Load16(d);
     const uint32_t r = Mix(((dst >> 11) & 31u) << 3, ((src >> 11) & 31u) << 3, a) >> 3;
     const uint32_t g = Mix(((dst >> 5) & 63u) << 2, ((src >> 5) & 63u) << 2, a) >> 2;

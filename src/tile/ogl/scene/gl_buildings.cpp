@@ -123,10 +123,7 @@ int Rebuild(TmqEngine* engine, TmqTileRenderer* r, TmqGlContext* c, TmqGlBuildin
   e.triangulate = &tmq_gl_TriangulateRoof;
   e.upload = &Upload;
   tmq_gl_SceneOrigin(c->state, &e.originX, &e.originY);
-  // Metres of height in the meshes' mercator metres, which are longer by the
-  // secant of the latitude.
-  const double latitude = v->centreY / kTmqUnitsPerDegree * kRadiansPerDegree;
-  e.heightFactor = static_cast<float>(100.0 / std::max(std::cos(latitude), 0.1));
+  e.heightFactor = tmq_gl_FootprintHeightFactor(v);
   e.showFlagged = true;
   e.buffers = &l->buffers;
   tmq_gl_ResetBuildingFills(&l->buffers);
@@ -138,13 +135,7 @@ int Rebuild(TmqEngine* engine, TmqTileRenderer* r, TmqGlContext* c, TmqGlBuildin
   int32_t count = kGlCellListCapacity;
   const int listed = tmq_tile_ListViewCells(r, kCellKindAreas, v, cells, &count);
   if (listed != 0) return listed;
-  TmqTileFeatureQuery query;
-  query.userData = &b;
-  query.windowIndex = static_cast<int16_t>(v->windowIndex);
-  query.groupFilter = &tmq_gl_OnlyBuildingAreas;
-  query.onRecord = &OnBuilding;
-  // Listed cells served by one coarser block would extrude its buildings once each.
-  query.flags = kQueryDistinctBlocks;
+  TmqTileFeatureQuery query = tmq_gl_BuildingAreaQuery(&b, v, &OnBuilding);
   tmq_tile_QueryLayerFeatures(r, cells, count, 0, &query, v);
   tmq_gl_FlushBuildingBatch(&e, l->batch.get());
   gl::BindBuffer(c, gl::Enum(c, gl_enum::kArrayBuffer), 0);
@@ -214,6 +205,22 @@ int32_t tmq_gl_TriangulateRoof(void*, const TmqGlFloatPoint* ring, int32_t count
 
 int tmq_gl_OnlyBuildingAreas(TmqTileFeatureQuery*, TmqTileRenderer*, int32_t classCode) {
   return classCode == kGlBuildingAreaClass ? 0 : 1;
+}
+
+TmqTileFeatureQuery tmq_gl_BuildingAreaQuery(void* userData, const TmqTileView* v, TmqCellCallback onRecord) {
+  TmqTileFeatureQuery query;
+  query.userData = userData;
+  query.windowIndex = static_cast<int16_t>(v->windowIndex);
+  query.groupFilter = &tmq_gl_OnlyBuildingAreas;
+  query.onRecord = onRecord;
+  // Listed cells served by one coarser block would extrude its buildings once each.
+  query.flags = kQueryDistinctBlocks;
+  return query;
+}
+
+float tmq_gl_FootprintHeightFactor(const TmqTileView* v) {
+  const double latitude = v->centreY / kTmqUnitsPerDegree * kRadiansPerDegree;
+  return static_cast<float>(100.0 / std::max(std::cos(latitude), 0.1));
 }
 
 int32_t tmq_gl_FootprintOfAreaRecord(ByteSpan area, int16_t height, uint8_t* out, int32_t room) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "tile/draw/draw.h"
 #include "tile/ogl/geometry/footprint_extrusion.h"
 #include "tile/ogl/scene/gl_building_blocks.h"
 #include "tile/ogl/scene/gl_city.h"
@@ -58,6 +59,13 @@ int32_t tmq_gl_TriangulateRoof(void* context, const TmqGlFloatPoint* ring, int32
                                uint16_t* out, int32_t room, uint16_t* scratch, int32_t entries);
 // The group filter of layer queries over the building areas (0 admits).
 int tmq_gl_OnlyBuildingAreas(TmqTileFeatureQuery* query, TmqTileRenderer* renderer, int32_t classCode);
+// The layer query over the building areas of a view's cells for the
+// extrusions, each record visited once (listed cells served by one coarser
+// block share its records).
+TmqTileFeatureQuery tmq_gl_BuildingAreaQuery(void* userData, const TmqTileView* view, TmqCellCallback onRecord);
+// The extrusions' height factor (hundredths): metres of height in the scene's
+// mercator metres, which are longer by the secant of the view's latitude.
+float tmq_gl_FootprintHeightFactor(const TmqTileView* view);
 
 // Draws the buildings of window `window`'s tilted view: the 3-D city where
 // the data set has it, else the building blocks while workers run, else the

@@ -447,6 +447,7 @@ void tmq_gl_ClearCityFrame(TmqGlCity* city) {
   city->setDrawn = city->setHeld = 0;
   city->litDrawn = 0;
   city->fromBuffers = 0;
+  city->footprintsDrawn = 0;
   city->endedPlaced = false;
 }
 
@@ -484,8 +485,18 @@ int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window) {
   f.hooks.hold = &HoldLandmark;
   f.hooks.giveBack = &GiveBackLandmark;
   f.hooks.pack = &f.pack;
+  // Building source 1 in a window whose map GL composes: the footprints stand
+  // as prisms (a footprint's failure is recorded and the frame goes on).
+  const uint32_t source = (f.s->control.options & kGlOptBuildingSourceMask) >> 8;
+  if (!f.placed && source == 1 && r->windows[window].RenderKind() == 0) {
+    Begin(f);
+    (void)tmq_gl_DrawCityFootprints(engine, f.s, cells, count, &city->footprintsDrawn);
+  }
+  // The building-model layer with building source 0, or for the road models
+  // while the vehicle is placed on them.
+  const int32_t ownLayerCells = f.placed || source == 0 ? count : 0;
   bool roadModels = false;
-  for (int32_t i = 0; i < count; ++i) {
+  for (int32_t i = 0; i < ownLayerCells; ++i) {
     TmqDalCell cell{};
     const int q = tmq_tile_OpenCellLayer(cells[i], kGlCityModelLayer, &cell);
     if (q != 0) {
@@ -542,7 +553,7 @@ int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window) {
   city->overPasses = c->state->overPassCount;
   city->heights = f.heightCount;
   city->fromBuffers = c->state->modelsFromBuffers;
-  return city->landmarksDrawn + city->fetchedDrawn + city->modelsDrawn + city->treesDrawn;
+  return city->landmarksDrawn + city->fetchedDrawn + city->modelsDrawn + city->treesDrawn + city->footprintsDrawn;
 }
 
 void tmq_gl_JournalCity(TmqGlCity* city) {
@@ -551,7 +562,8 @@ void tmq_gl_JournalCity(TmqGlCity* city) {
                                           city->treesDrawn,   city->squaresDrawn, city->landmarksDrawn,
                                           city->fetchedDrawn, city->overPasses,   city->setDrawn,
                                           city->setHeld,      city->endedPlaced ? 1 : 0, city->readiness,
-                                          city->lighting,     city->litDrawn,     city->fromBuffers};
+                                          city->lighting,     city->litDrawn,     city->fromBuffers,
+                                          city->footprintsDrawn};
   if (std::equal(now, now + kGlCityJournalled, city->journalled)) return;
   std::copy(now, now + kGlCityJournalled, city->journalled);
   std::string names;
@@ -575,6 +587,7 @@ void tmq_gl_JournalCity(TmqGlCity* city) {
                                         ",\"lighting\":" + std::to_string(now[12]) +
                                         ",\"lit\":" + std::to_string(now[13]) +
                                         ",\"from_buffers\":" + std::to_string(now[14]) +
+                                        ",\"footprints\":" + std::to_string(now[15]) +
                                         ",\"city\":" + (city->cityDrawn ? "true" : "false") + ",\"kept\":[" +
                                         names + "]");
 }

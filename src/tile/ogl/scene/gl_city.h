@@ -48,7 +48,7 @@ struct TmqGlBuildingPoi {
 };
 
 // The counts of the city's journal entry.
-inline constexpr int kGlCityJournalled = 15;
+inline constexpr int kGlCityJournalled = 16;
 
 struct TmqGlCity {
   TmqGlModelDataBuffer buffer;
@@ -92,10 +92,13 @@ struct TmqGlCity {
   // The models the last frame drew from their buffer objects (control value
   // "buffer objects on").
   int32_t fromBuffers = 0;
+  // Footprints the last frame drew as prisms (building source 1 in a window
+  // whose map GL composes).
+  int32_t footprintsDrawn = 0;
   // What a scripted run last heard of the city (models, heights, names, trees, squares, landmarks,
   // fetched landmarks, over-passes, set buildings drawn and held, placed, readiness, lighting, lit,
-  // models from buffer objects).
-  int32_t journalled[kGlCityJournalled] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  // models from buffer objects, footprints).
+  int32_t journalled[kGlCityJournalled] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 inline constexpr int32_t kGlCityHeightsCounted = 64;
 
@@ -111,7 +114,20 @@ void tmq_gl_ClearCityFrame(TmqGlCity* city);
 // placed on the road models (tmq_gl_Is3DActive) only the road models (groups
 // of class 10) of the building-model layer are drawn, all of them, and the
 // frame ends there: no trees, no 3-D city set, no route on the road models.
+// With a building source other than 0 (bits 8-9 of the GL option word) the
+// building-model layer, its trees among it, is left out but for the road
+// models of a placed vehicle; with source 1 in a window of render kind 0 the
+// footprints of the view stand as prisms in its place
+// (tmq_gl_DrawCityFootprints).
 int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window);
+// The footprints (building areas) of the listed cells, from the area layer in
+// use (tmq_tile_MapDataReady4: the newer area blocks or the classic ones),
+// drawn one at a time as untextured prisms in the building colours, texturing
+// off. The result of the footprint query (0, or the last footprint's failure,
+// which is recorded), or -2 without GL or a current view; *drawn the prisms
+// drawn.
+int tmq_gl_DrawCityFootprints(TmqEngine* engine, TmqGlState* state, const int32_t* cells, int32_t count,
+                              int32_t* drawn);
 // Whether a model of the tilted view is drawn (other views and the road
 // models of layer class 10 always are): a building of a class above the limit
 // of the first class row below its centre's screen row is not, nor one whose

@@ -141,7 +141,8 @@ int32_t RoadLabelCells(const Frame& f, TmqTileView* view, const int32_t* cells, 
   return rc == TMQ_GL_LABELS_BUSY || rc == TMQ_GL_LABELS_PENDING ? -1 : 0;
 }
 
-// The kind-3 cells that cover the view, at most the four a frame handles.
+// The cells holding the roads of the kind-3 cells that cover the view, at
+// most the four a frame handles.
 int32_t ViewLabelCells(const Frame& f, TmqTileView* view, int32_t* own, int32_t** list) {
   TmqMapWindow& w = f.r->windows[std::clamp(view->windowIndex, 0, kMapWindowCount - 1)];
   // The window's cell buffer; a window drawn by GL alone has none: the step's own.
@@ -149,6 +150,9 @@ int32_t ViewLabelCells(const Frame& f, TmqTileView* view, int32_t* own, int32_t*
   int32_t count = kWorkCellCount;
   // A data set without cells of that kind has no road-label cells: the labels are collected all the same.
   if (tmq_tile_ListViewCells(f.r, kCellLevelKind, view, *list, &count) != 0) count = 0;
+  // The grid cells become the cells that hold their roads, so that fine cells
+  // one coarser cell serves take one road-label cell, not one each.
+  count = tmq_gl_RoadLabelDataCells(*list, count);
   return std::clamp(count, 0, kLabelCellsKept);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/core_block.h"
+#include "dal/data_path.h"
 #include "hml/porting.h"
 #include "platform/gl.h"
 #include "platform/script.h"
@@ -14,6 +15,7 @@
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/geometry/float_point.h"
 #include "tile/ogl/mesh/mesh_groups.h"
+#include "tile/ogl/scene/gl_city.h"
 #include "tile/ogl/scene/gl_overlay_layer.h"
 #include "tile/ogl/scene/gl_road_model_route.h"
 #include "tile/ogl/scene/layer_drawer.h"
@@ -25,6 +27,7 @@
 #include "tile/render/frame_context.h"
 #include "tile/renderer.h"
 #include "tile/style/style_tables.h"
+#include "tile/view/view.h"
 
 static_assert(sizeof(TmqGlFloatPoint) == 3 * sizeof(float), "triangulated vertices are three floats");
 
@@ -441,6 +444,27 @@ int BuildingModelsStep(TmqEngine* engine, int32_t window) {
   return tmq_gl_DrawBuildingModels(engine, &s->buildings.blocks, s->buildings.city.get(), window);
 }
 
+// The composed map's city pass, as the 3-D layer hook runs it where the 3-D
+// data is ready: with building source 1 in a window of render kind 0 it
+// stands the tilted view's footprints up as prisms, in place of the building
+// blocks. False when the step does not apply.
+bool ComposedCityStep(TmqEngine* engine, TmqGlMapScene* s, int32_t window) {
+  const TmqGlState* state = tmq_gl_StateOf(engine);
+  const TmqMapWindow& w = s->renderer->windows[window];
+  if (state == nullptr || ((state->control.options & kGlOptBuildingSourceMask) >> 8) != 1 || w.RenderKind() != 0 ||
+      w.view == nullptr || w.view->Kind() != kViewKindPerspective)
+    return false;
+  const int32_t readiness = tmq_dal_get_3d_info(0, 0);
+  if (readiness < kGlCityReadyLevel) return false;
+  if (s->buildings.city == nullptr) s->buildings.city = std::make_unique<TmqGlCity>();
+  TmqGlCity* city = s->buildings.city.get();
+  city->readiness = readiness;
+  city->cityDrawn = true;
+  if (tmq_gl_Render3DCity(engine, city, window) > 0) tmq_gl_AddBuildPoiToDynaText(engine, w.view, city);
+  tmq_gl_JournalCity(city);
+  return true;
+}
+
 int DrawSceneBuildingModels(TmqEngine* engine, int32_t window) {
   const int rc = BuildingModelsStep(engine, window);
   return rc == kNoBuildingSource ? 0 : rc;
@@ -802,9 +826,9 @@ int DrawMapLayers(TmqEngine* engine, TmqGlMapScene* scene, int32_t index) {
   if (rc == 0) rc = tmq_gl_DrawTopLayerPass(engine, index);
   if (rc != 0) return rc;
   // A tilted view's buildings stand on its ground (a failure leaves them
-  // out): the building blocks when a building source is chosen, else the
-  // building layer.
-  if (BuildingModelsStep(engine, index) == kNoBuildingSource) {
+  // out): the composed map's city pass for building source 1, the building
+  // blocks for another building source, else the building layer.
+  if (!ComposedCityStep(engine, scene, index) && BuildingModelsStep(engine, index) == kNoBuildingSource) {
     StartBlocksWithWorkers(scene);
     tmq_gl_DrawBuildingLayer(engine, &scene->buildings, index);
   }

@@ -1,9 +1,12 @@
 #include "tile/ogl/scene/road_label_cells.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "dal/data_path.h"
 #include "dal/status.h"
+#include "platform/script.h"
 #include "tile/draw/draw.h"
 #include "tile/ogl/scene/layer_records.h"
 #include "tile/ogl/scene/road_label_builder.h"
@@ -16,6 +19,7 @@
 namespace {
 
 constexpr int32_t kDistrictModulus = 100;
+constexpr int32_t kRoadNetworkLayer = 23;
 
 bool Built(const TmqGlRoadLabelCell& c) { return c.State() != 0; }
 
@@ -31,6 +35,19 @@ void WalkRoads(TmqTileRenderer* r, TmqTileFeatureQuery* visit, TmqDalCell* cell)
     // Bad records and roads with nothing to label are skipped.
     while (tmq_dal_next_record(cell) != nullptr) tmq_gl_BuildRoadLabel(visit, r, cell);
   }
+}
+
+// A scripted run hears which cells an update built and the data cell each
+// read: a journey checks that no data cell is laid out in two of them.
+void JournalBuilt(const TmqGlRoadLabelSet& set) {
+  if (!plat::journal_active()) return;
+  std::string cells;
+  for (const TmqGlRoadLabelCell& c : set.cells) {
+    if (c.cellId == 0 || !Built(c)) continue;
+    cells += std::string(cells.empty() ? "" : ",") + "{\"cell\":" + std::to_string(c.cellId) +
+             ",\"data\":" + std::to_string(c.dataCellId) + ",\"names\":" + std::to_string(c.NameCount()) + "}";
+  }
+  plat::journal_event("gl_road_label_cells", "\"cells\":[" + cells + "]");
 }
 
 }  // namespace
@@ -89,7 +106,7 @@ int tmq_gl_UpdateRoadLabelCells(TmqTileRenderer* r, int windowIndex) {
 
   const int32_t kind = tmq_tile_MapDataReady3();
   const bool heights = set->viewScale <= kGlStencilLayeringScale && set->stencilLayering;
-  bool busy = false, pending = false;
+  bool busy = false, pending = false, built = false;
   for (TmqGlRoadLabelCell& c : set->cells) {
     if (c.cellId == 0 || Built(c)) continue;
     TmqFeatureKey key;
@@ -130,8 +147,30 @@ int tmq_gl_UpdateRoadLabelCells(TmqTileRenderer* r, int windowIndex) {
       }
     }
     c.SetState(kGlLabelCellBuilt);
+    built = true;
   }
+  if (built) JournalBuilt(*set);
   if (busy) return TMQ_GL_LABELS_BUSY;
   if (pending) return TMQ_GL_LABELS_PENDING;
   return 0;
+}
+
+int32_t tmq_gl_RoadLabelDataCells(int32_t* cells, int32_t count) {
+  if (cells == nullptr || count < 1) return 0;
+  count = std::min(count, kWorkCellCount);
+  // The cell kind whose level index names the cells of the road data the update reads.
+  const int kind = tmq_tile_MapDataReady3() == kRoadNetworkLayer ? kCellKindRoadNet : kCellKindRoads;
+  int32_t held[kWorkCellCount];
+  int found = 0;
+  for (int32_t i = 0; i < count && found < count; ++i) {
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    const int level = tmq_dal_cell_rect(cells[i], &x0, &y0, &x1, &y1);
+    if (cells[i] == 0 || level < 0) continue;
+    // A cell the data engine cannot look up stays as it was.
+    if (tmq_dal_add_cells_at(kind, level, x0, y0, held, count, &found) < 0 &&
+        std::find(held, held + found, cells[i]) == held + found)
+      held[found++] = cells[i];
+  }
+  std::copy(held, held + found, cells);
+  return found;
 }

@@ -90,3 +90,7 @@ int tmq_gl_RoadLabelGroupFilter(TmqTileFeatureQuery* visit, TmqTileRenderer* ren
 void tmq_gl_PackRoadLabelCells(TmqGlRoadLabelSet* set);
 // Where the write position stands after packing the arena.
 uint8_t* tmq_gl_PackRoadLabelArena(TmqGlRoadLabelSet* set);
+// Turns a list of grid cells into the map cells that hold their roads, each
+// once and in list order: where a level-2 cell keeps the roads of its whole
+// area, its fine cells all give it. Returns the new count (at most `count`).
+int32_t tmq_gl_RoadLabelDataCells(int32_t* cells, int32_t count);
