@@ -561,15 +561,16 @@ struct LineParser {
       // The GL map's plus-block layers (the scale of their meshes, 0 off).
       // The thematic data of the topics pages (0 or 1).
       // The add-on category's mode (0-99: units 2 its points on the map, tens 1 its file's searches).
+      // The map's passed-route mode (0 the whole route, 1 none behind the vehicle, 2 that part in its style).
       if (c.name != "gl_level" && c.name != "gl_buildings" && c.name != "gl_workers" && c.name != "gl_squares" && c.name != "gl_building_labels" && c.name != "gl_route_squares" && c.name != "gl_plus_layers" && c.name != "online" && c.name != "traffic_route" && c.name != "fm_module" &&
           c.name != "request_protocol" && c.name != "voice_padding" && c.name != "route_resume" &&
           c.name != "card_watch" && c.name != "lane_run" && c.name != "frozen_time" && c.name != "command_form" &&
           c.name != "upgrade_reminder" && c.name != "gps_time" && c.name != "itineraries" &&
-          c.name != "thematic_data" && c.name != "addon_mode")
+          c.name != "thematic_data" && c.name != "addon_mode" && c.name != "passed_route")
         return fail(
             "a run may set only the configuration's gl_level, gl_buildings, gl_workers, gl_squares, gl_building_labels, gl_route_squares, gl_plus_layers, online, traffic_route, fm_module, request_protocol, "
             "voice_padding, route_resume, card_watch, lane_run, frozen_time, command_form, upgrade_reminder, "
-            "gps_time, itineraries, thematic_data or addon_mode: \"" +
+            "gps_time, itineraries, thematic_data, addon_mode or passed_route: \"" +
             c.name + "\"");
       if (c.name == "itineraries") {
         // Six capacities of 0 to 1000, comma-separated, kept as written.
@@ -630,6 +631,7 @@ struct LineParser {
       if (c.name == "fm_module" && v > 2) return fail("fm_module is 0 to 2");
       if (c.name == "thematic_data" && v > 1) return fail("thematic_data is 0 or 1");
       if (c.name == "addon_mode" && v > 99) return fail("addon_mode is 0 to 99");
+      if (c.name == "passed_route" && v > 2) return fail("passed_route is 0 to 2");
       c.notches = static_cast<int>(v);
       return true;
     }

@@ -189,6 +189,17 @@ TEST(TileSquaresInView, TheSquaresUnderTheFrameAreFoundAndTheirDataRequested) {
   EXPECT_EQ(got, want);
   EXPECT_EQ(t.centreTile[0], px / 512);
   EXPECT_EQ(t.centreTile[1], py / 512);
+  // Each square was loaded by its own map box; together the boxes are the
+  // squares' grid rectangle, which covers the view.
+  EXPECT_EQ(t.loadedSquares, t.squareCount);
+  int32_t box[4] = {};
+  unitsAt(want.begin()->first * 512, want.begin()->second * 512, &box[0], &box[1]);
+  unitsAt((want.rbegin()->first + 1) * 512, (want.rbegin()->second + 1) * 512, &box[2], &box[3]);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(t.loadedBox[i], box[i], 1) << i;
+  EXPECT_LE(t.loadedBox[0], view.mapRect.minX);
+  EXPECT_LE(t.loadedBox[1], view.mapRect.minY);
+  EXPECT_GE(t.loadedBox[2], view.mapRect.maxX);
+  EXPECT_GE(t.loadedBox[3], view.mapRect.maxY);
   // Each square's own kind-16 key (ahead of the rest), then layers 21, 23 and 22 of the two cells once.
   const std::vector<TmqFeatureKey> keys = s.Keys();
   ASSERT_EQ(keys.size(), want.size() + 6);

@@ -11,6 +11,7 @@
 #include "road_data_util.h"
 #include "support/drawn_map.h"
 #include "tile/ogl/scene/gl_map_scene.h"
+#include "tile/ogl/scene/gl_route_step.h"
 #include "tile/ogl/view/window_projection.h"
 #include "tile/style/style_tables.h"
 #include "tile/view/mercator.h"
@@ -90,11 +91,47 @@ TEST(GlSceneRoute, FrameStepDrawsTheRouteInTheViewsMetres) {
   for (const TmqMapPoint& p : {mid(a, b), b, mid(b, c)}) gl_rig::ExpectRgb(pixel(p, 0), {0, 0, 255}, 40);
   gl_rig::ExpectRgb(pixel(mid(a, b), 12), {0, 0, 0}, 0);  // beside the route
   gl_rig::ExpectRgb(pixel(mid(b, c), -12), {0, 0, 0}, 0);
+  // The route is drawn over the GL frame's current window's view while the
+  // renderer's active window is another one whose view lies elsewhere (the
+  // tile window the raster tiles were last drawn in).
+  TmqTileView elsewhere;
+  elsewhere.scale = 1;
+  elsewhere.mapRect = {view.mapRect.maxX + 1000000, view.mapRect.maxY + 1000000, view.mapRect.maxX + 1100000,
+                       view.mapRect.maxY + 1100000};
+  rig.renderer->windows[3].view = &elsewhere;
+  rig.renderer->activeWindow = 3;
+  s->currentWindow = &rig.renderer->windows[1];
+  rig.ClearTo(0, 0, 0, 1);
+  ASSERT_EQ(tmq_gl_DrawSceneRouteLayers(&rig.engine), 0);
+  for (const TmqMapPoint& p : {mid(a, b), b, mid(b, c)}) gl_rig::ExpectRgb(pixel(p, 0), {0, 0, 255}, 40);
+  rig.renderer->windows[3].view = nullptr;
   // Without a held route the engine core's route draws nothing.
   scene->route.source = nullptr;
   rig.ClearTo(0, 0, 0, 1);
   EXPECT_EQ(tmq_gl_DrawSceneRouteLayers(&rig.engine), 0);
   gl_rig::ExpectRgb(pixel(b, 0), {0, 0, 0}, 0);
+}
+
+// The scene's own route display takes the passed-route mode of the renderer's
+// drawing-mode word, so the GL route leaves out what the driver has passed
+// as the software route does; the word's other bits are not its own.
+TEST(GlSceneRoute, TheSceneRouteDisplayTakesTheRenderersPassedRouteMode) {
+  gl_rig::Rig rig;
+  if (rig.Start(gl_rig::Options{}) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  ASSERT_EQ(rig.started, 0);
+  ASSERT_NE(tmq_gl_MapSceneOf(&rig.engine), nullptr);
+  const struct {
+    uint32_t labelFlags;
+    uint32_t mode;
+  } cases[] = {{0, 0}, {1u << 4, 1}, {2u << 4, 2}, {(1u << 4) | 0x3005u, 1}, {0x3005u, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.labelFlags);
+    rig.renderer->display.labelFlags = c.labelFlags;
+    const TmqRouteDisplay* d = tmq_gl_SceneRouteDisplay(&rig.engine);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->PassedMode(), c.mode);
+    EXPECT_EQ(d->drawingMode & ~kRoutePassedModeBits, 0u);
+  }
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ inline constexpr int kStartupFlags = 357;       // u8, stored as binary digits i
 inline constexpr int kStartupDelay = 358;       // u8
 inline constexpr int kProgressX = 360;          // i16
 inline constexpr int kProgressY = 362;          // i16
+inline constexpr int kPassedRouteMode = 365;    // u8: bits 0-1 the map's passed-route mode
 inline constexpr int kVolumeHandOver = 368;     // i32
 inline constexpr int kVolumeFlag = 374;         // u8
 inline constexpr int kInputStep = 472;        // i16

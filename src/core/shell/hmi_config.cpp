@@ -244,6 +244,10 @@ int tmq_hmi_LoadConfig(const char* programFolder, const char* schemeName, int sc
   const std::string laneRun = plat::config_value("config.lane_run");
   if (laneRun == "1") g_config[hmi_cfg::kScreenshotRuns] |= kLaneRunBit;
   if (laneRun == "0") g_config[hmi_cfg::kScreenshotRuns] &= static_cast<uint8_t>(~kLaneRunBit);
+  // And the map's passed-route mode (setting config.passed_route: 0 the whole
+  // route, 1 none of it behind the vehicle, 2 that part in its own style).
+  if (SettingNumber("config.passed_route", 0, 2, &value))
+    g_config[hmi_cfg::kPassedRouteMode] = static_cast<uint8_t>(value);
   // And the add-on category's mode (setting config.addon_mode, 0-99: units
   // digit 2 draws its points on the map, tens digit 1 lets its file answer
   // the category's searches).

@@ -139,7 +139,7 @@ void tmq_hmi_FillDefaultSettings(uint8_t* s, const uint8_t* config, int threeDAv
 TmqHmiMapMode tmq_hmi_DefaultMapMode(const TmqHmiMapMode& current, const uint8_t* config) {
   TmqHmiMapMode m = current;
   m.word1 = (current.word1 & hmi_mode::kNavStateMask) | hmi_mode::kDayNightStarts |
-            (static_cast<uint32_t>(cfg_u8(config, hmi_conf::kDayNightBits) & 3u) << hmi_mode::kConfigBitsShift);
+            (static_cast<uint32_t>(cfg_u8(config, hmi_conf::kPassedRouteMode) & 3u) << hmi_mode::kConfigBitsShift);
   m.word2 = hmi_mode::kDefaultWord2;
   return m;
 }
@@ -203,7 +203,7 @@ int tmq_hmi_ApplySettings(uint8_t* s, TmqHmiMapMode* mode, const uint8_t* config
     wr_i16(s + hs::kVolume, static_cast<int16_t>(sv.getVolume()));
   if (sv.setVolume) sv.setVolume(rd_i16(s + hs::kVolume));
   mode->word1 = (mode->word1 & ~(3u << hmi_mode::kConfigBitsShift)) |
-                (static_cast<uint32_t>(cfg_u8(config, hmi_conf::kDayNightBits) & 3u) << hmi_mode::kConfigBitsShift);
+                (static_cast<uint32_t>(cfg_u8(config, hmi_conf::kPassedRouteMode) & 3u) << hmi_mode::kConfigBitsShift);
   if ((mode->word1 & hmi_mode::kNavStateMask) == hmi_mode::kNavSimulation) mode->word1 &= ~hmi_mode::kNavStateMask;
   if (sv.setModeWords) sv.setModeWords(mode);
   if (sv.setDayNight) {

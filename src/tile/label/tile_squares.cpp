@@ -235,6 +235,12 @@ int tmq_tile_tmssquare_LoadSquare(TmqLabelSet* s, TmqTmsSquare* q, const TmqTile
   if (q != nullptr) {
     tmq_tile_tmssquare_SquareMapRect(&t.squareGrid, q, &area[0], &area[1], &area[2], &area[3]);
     levelZoom = q->zoom;
+    const int32_t box[4] = {std::min(area[0], area[2]), std::min(area[1], area[3]), std::max(area[0], area[2]),
+                            std::max(area[1], area[3])};
+    for (int i = 0; i < 4; ++i)
+      t.loadedBox[i] = t.loadedSquares == 0 ? box[i] : i < 2 ? std::min(t.loadedBox[i], box[i])
+                                                               : std::max(t.loadedBox[i], box[i]);
+    ++t.loadedSquares;
   } else {
     area[0] = v->mapRect.minX, area[1] = v->mapRect.minY, area[2] = v->mapRect.maxX, area[3] = v->mapRect.maxY;
     levelZoom = t.rendererGrid != nullptr ? tmq_tile_GridScaleToZoom(t.rendererGrid, t.scale) : 0;

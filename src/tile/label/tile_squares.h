@@ -89,6 +89,10 @@ struct TmqTileSquares {
   int32_t frameRect[4] = {};
   int32_t requestZoom = 0;
   int32_t unplaced = 0;  // squares in view the full list had no room for in the frame
+  // The squares loaded by their own map box since the owner last cleared the
+  // count, and those boxes' union (map units: x0, y0, x1, y1).
+  int32_t loadedSquares = 0;
+  int32_t loadedBox[4] = {};
   intptr_t hostTextObjects = 0;              // nonzero: the label set keeps its own building records
   const TmqTileView* currentView = nullptr;  // the view of the current window (set by the frame update)
   // The view's GL size factors (scene units per grid pixel) in x and y.

@@ -50,6 +50,11 @@ int32_t tmq_tile_CoreCatalogRecord(int32_t shapeLink, uint32_t* pointWord, uint3
 
 struct TmqRouteSegmentStyle;
 
+// The passed-route mode's bits of the renderer's drawing-mode word (display
+// word 0) and of a route display's: 0 the whole route, 1 none of it behind
+// the vehicle, 2 that part in the passed-route style.
+inline constexpr uint32_t kRoutePassedModeBits = 7u << 4;
+
 // What route display reads of the engine: the renderer (host lock services,
 // drawing-mode word), the shape buffer, the route holder, the matched vehicle,
 // the link-shape service and the route catalogue, and the state route display

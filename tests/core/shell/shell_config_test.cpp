@@ -2,6 +2,7 @@
 // containers refused with the load's failure code.
 #include <cstring>
 
+#include "platform/config.h"
 #include "shell_fixture.h"
 #include "util/byte_io.h"
 #include "util/md5.h"
@@ -42,6 +43,26 @@ TEST_F(ConfigTest, ContainerLoadsAndNormalises) {
   // Empty roots become the program folder.
   EXPECT_STREQ(tmq_hmi_CfgText(hmi_cfg::kDataRoot), dir_.c_str());
   EXPECT_STREQ(tmq_hmi_CfgText(hmi_cfg::kProgramRoot), dir_.c_str());
+}
+
+// A run's setting config.passed_route puts the map's passed-route mode over
+// the unit's configured one; a value outside 0-2 leaves the configured one.
+TEST_F(ConfigTest, ARunsPassedRouteSettingReplacesTheConfiguredMode) {
+  const struct {
+    const char* value;
+    uint8_t mode;
+  } cases[] = {{"0", 0}, {"1", 1}, {"2", 2}, {"3", 2}, {"-1", 2}, {"one", 2}, {"", 2}};
+  std::vector<uint8_t> record;
+  std::string error;
+  ASSERT_TRUE(shelldata::parse_config(BaseConfig("@365 u8 2\n"), &record, &error)) << error;
+  WriteBytes(Res("NaviConfig.dll"), shelldata::write_config_container(record));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    plat::set_config_value("config.passed_route", c.value);
+    ASSERT_EQ(tmq_hmi_LoadConfig(dir_.c_str(), "", 0), 0);
+    EXPECT_EQ(tmq_hmi_CfgU8(hmi_cfg::kPassedRouteMode), c.mode);
+  }
+  plat::set_config_value("config.passed_route", nullptr);
 }
 
 TEST_F(ConfigTest, NormalisationTable) {

@@ -53,7 +53,7 @@ TEST_F(TrackPage, HomeLandsOnTheTrackUntilStopEndsTheDisplay) {
 }
 
 TEST_F(TrackPage, LeavingAnotherWayEndsTheDisplayAndGivesTheMapItsModeBack) {
-  config_[hmi_conf::kDayNightBits] = 2;
+  config_[hmi_conf::kPassedRouteMode] = 2;
   OpenTrack();
   tmq_ui_Back(m_);
   EXPECT_EQ(Count("track end"), 1);

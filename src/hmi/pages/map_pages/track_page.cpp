@@ -176,5 +176,5 @@ void tmq_hmi_A2_OnExit(TmqUiHandle) {
   tmq_ui_ClearHostCallbacks();
   end_display();
   call(S().setMapStateFlag, kMapFollowBit, 1);
-  call(S().setModeBits, static_cast<uint32_t>(shared_ui::Config(hmi_conf::kDayNightBits) & 3u));
+  call(S().setModeBits, static_cast<uint32_t>(shared_ui::Config(hmi_conf::kPassedRouteMode) & 3u));
 }

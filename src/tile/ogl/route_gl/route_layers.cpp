@@ -13,6 +13,7 @@
 #include "tile/ogl/core/gl_state.h"
 #include "tile/ogl/mesh/line_mesh.h"
 #include "tile/ogl/road_models/vehicle_placement.h"
+#include "tile/ogl/route_gl/route_block_support.h"
 #include "tile/ogl/scene/line_params.h"
 #include "tile/ogl/texture/image_cache.h"
 #include "tile/ogl/texture/line_textures.h"
@@ -478,7 +479,9 @@ int tmq_tile_DrawRouteLayers(TmqGlRouteLayers* l, TmqRouteDisplay* display, uint
     }
   }
   const int32_t style = (positionState & kGlRouteSingleLayer) != 0 ? kGlRouteStyleSingle : kGlRouteStyle;
-  const int32_t window = l->window >= 0 ? l->window : (l->renderer != nullptr ? l->renderer->activeWindow : 0);
+  // The GL frame's current window: the renderer's active window may be the
+  // tile window the raster tiles were last drawn in.
+  const int32_t window = l->window >= 0 ? l->window : tmq_gl_RouteFrameWindow(l->engine);
   const int rc = tmq_tile_DrawRouteByHooks(l, display, nullptr, window, style, 0, nullptr, 0);
   display->vehicle = saved;
   return rc;

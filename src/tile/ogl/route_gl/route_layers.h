@@ -84,7 +84,7 @@ struct TmqGlRouteLayers {
   TmqTileRenderer* renderer = nullptr;
   const TmqTileView* view = nullptr;
   TmqRouteDisplay* display = nullptr;  // the route being drawn
-  int32_t window = -1;                 // the frame's map window (-1: the renderer's active window)
+  int32_t window = -1;                 // the frame's map window (-1: the GL frame's current window)
   TmqGlRouteHost host;
   uint16_t scratchSide = 256;  // side of the square scratch window (the label set's)
   bool scaled = false;         // widths scaled by the GL state's display factor

@@ -145,16 +145,29 @@ void Journal(TmqGlMapSquares& q, const TmqTileSquares& t) {
   if (!plat::journal_active()) return;
   int32_t records = 0;
   for (const TmqSquareBuilding& b : t.buildingRecords) records += b.id != 0 ? 1 : 0;
-  const int32_t now[7] = {q.walkedCells, q.walkedRecords, q.requested, records,
-                          q.setRecords,  q.setRequested,  q.setAnswered};
-  if (std::equal(now, now + 7, q.journalled)) return;
-  std::copy(now, now + 7, q.journalled);
+  const int32_t now[kSquareJournalValues] = {q.walkedCells,  q.walkedRecords,   q.requested,      records,
+                                             q.setRecords,   q.setRequested,    q.setAnswered,    t.loadedSquares,
+                                             t.loadedBox[0], t.loadedBox[1],    t.loadedBox[2],   t.loadedBox[3]};
+  if (std::equal(now, now + kSquareJournalValues, q.journalled)) return;
+  std::copy(now, now + kSquareJournalValues, q.journalled);
+  // The squares loaded by their own map box (raster-tile frames), the union of
+  // those boxes and the view's map rectangle.
+  std::string squares = ",\"squares\":" + std::to_string(t.loadedSquares);
+  auto box = [](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    return "[" + std::to_string(x0) + "," + std::to_string(y0) + "," + std::to_string(x1) + "," + std::to_string(y1) +
+           "]";
+  };
+  if (t.loadedSquares > 0) {
+    squares += ",\"square_box\":" + box(now[8], now[9], now[10], now[11]);
+    if (const TmqTileView* v = t.currentView)
+      squares += ",\"view_box\":" + box(v->mapRect.minX, v->mapRect.minY, v->mapRect.maxX, v->mapRect.maxY);
+  }
   plat::journal_event("map_squares", "\"cells\":" + std::to_string(now[0]) + ",\"records\":" +
                                          std::to_string(now[1]) + ",\"requested\":" + std::to_string(now[2]) +
                                          ",\"buildings\":" + std::to_string(now[3]) +
                                          ",\"set_records\":" + std::to_string(now[4]) +
                                          ",\"set_requested\":" + std::to_string(now[5]) +
-                                         ",\"set_answered\":" + std::to_string(now[6]));
+                                         ",\"set_answered\":" + std::to_string(now[6]) + squares);
 }
 
 }  // namespace
@@ -221,6 +234,7 @@ void BeginSquareFrame(TmqGlMapLabels* l, TmqTileView* v, int32_t zoom) {
   TmqGlMapSquares& q = l->squares;
   q.walkedCells = q.walkedRecords = 0;
   q.setRecords = q.setRequested = q.setAnswered = 0;
+  t.loadedSquares = 0;
 }
 
 void EndSquareFrame(TmqGlMapLabels* l) {

@@ -14,6 +14,9 @@ struct TmqGlMapLabels;
 struct TmqRequestList;
 struct TmqTileView;
 
+// The values of a map_squares journal entry, compared with the last one.
+inline constexpr int kSquareJournalValues = 12;
+
 // What the last frame's square loading did (for the journal).
 struct TmqGlMapSquares {
   TmqRequestList* requests = nullptr;  // the keys the frame asked for, committed each frame
@@ -25,7 +28,7 @@ struct TmqGlMapSquares {
   int32_t setRecords = 0;
   int32_t setRequested = 0;
   int32_t setAnswered = 0;
-  int32_t journalled[7] = {-1, -1, -1, -1, -1, -1, -1};
+  int32_t journalled[kSquareJournalValues] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 // Hands each model record of a fetched cell's layer (building models and

@@ -205,6 +205,8 @@ int tmq_gl_DrawSceneRouteOnRoadModels(TmqEngine* engine, TmqGlRoadModelRouteCoun
   if (counts != nullptr) {
     counts->slabVertices = w.vertexCount;
     counts->arrows = w.arrows.valid != 0 ? w.arrows.vertexCount / 4 : 0;
+    counts->passedMode = static_cast<int32_t>(d->PassedMode());
+    counts->vehicleSegment = w.vehicleSegment;
   }
   tmq_gl_FreeArrowModel(tmq_gl_ContextOf(engine), &w.arrows);
   tmq_gl_FreeSugRoute(&w);
@@ -212,9 +214,14 @@ int tmq_gl_DrawSceneRouteOnRoadModels(TmqEngine* engine, TmqGlRoadModelRouteCoun
 }
 
 void tmq_gl_JournalRoadModelRoute(const TmqGlRoadModelRouteCounts& counts) {
-  static TmqGlRoadModelRouteCounts last{-1, -1};
-  if (!plat::journal_active() || (counts.slabVertices == last.slabVertices && counts.arrows == last.arrows)) return;
+  static TmqGlRoadModelRouteCounts last{-1, -1, -1, -2};
+  if (!plat::journal_active() ||
+      (counts.slabVertices == last.slabVertices && counts.arrows == last.arrows &&
+       counts.passedMode == last.passedMode && counts.vehicleSegment == last.vehicleSegment))
+    return;
   last = counts;
   plat::journal_event("road_model_route", "\"slab_vertices\":" + std::to_string(counts.slabVertices) +
-                                              ",\"arrows\":" + std::to_string(counts.arrows));
+                                              ",\"arrows\":" + std::to_string(counts.arrows) +
+                                              ",\"passed_mode\":" + std::to_string(counts.passedMode) +
+                                              ",\"vehicle_segment\":" + std::to_string(counts.vehicleSegment));
 }

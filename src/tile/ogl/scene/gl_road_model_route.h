@@ -15,6 +15,9 @@ inline constexpr int32_t kGlRoadModelRouteClass = 10001;
 
 struct TmqGlRoadModelRouteCounts {
   int32_t slabVertices = 0, arrows = 0;
+  // The passed-route mode the slab was built in, and the route segment it
+  // found the vehicle on (-1 none).
+  int32_t passedMode = 0, vehicleSegment = -1;
 };
 
 // Draws the scene's route on the road models: 0 (also with no route or no

@@ -43,6 +43,7 @@ TmqRouteDisplay* SceneRouteDisplay(TmqGlSceneRoute& route, TmqTileRenderer* r) {
   if (route.source != nullptr) return route.source(route.sourceHost);
   TmqRouteDisplay& d = route.display;
   d.renderer = r;
+  d.drawingMode = r->display.labelFlags & kRoutePassedModeBits;
   const TmqTileEngineLinks& e = r->engine;
   d.vehicle = TmqRouteVehicle{e.positionX, e.positionY, e.vehicleLink, e.vehicleCell, e.vehicleState};
   d.route = tmq_hc_GetHeldRoute();
