@@ -677,6 +677,33 @@ TEST_F(ShaTinGlMap, CityPassStandsTheFootprintsUpForBuildingSourceOneInAComposed
   EXPECT_GT(pixels[0], pixels[2] + 3000) << pixels[0] << " against " << pixels[2];
 }
 
+// The city pass leaves the depth test on, so that what follows it is hidden
+// behind its buildings, and culling back on after drawing both turns of the
+// walls.
+TEST_F(ShaTinGlMap, CityPassLeavesTheDepthTestOnAndCullingRestored) {
+  constexpr int32_t kTiltedScale = 1500;
+  const mapc::MapPoint centre = ByTheStation();
+  GlMap m;
+  if (StartTiltedByTheStation(m) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  m.SettleBy([&] {
+    return tmq_tile_UpdateView(m.r, centre.x, centre.y, 0, 0, kWidth - 1, kHeight - 1, kWidth / 2, kHeight * 2 / 3,
+                               kTiltedScale, 0, 1) == 0;
+  });
+  TmqGlContext* c = m.engine.glContext;
+  auto enabled = [&](uint32_t cap) {
+    int32_t on = -1;
+    gl::GetIntegerv(c, gl::Enum(c, cap), &on);
+    return on;
+  };
+  auto city = std::make_unique<TmqGlCity>();
+  gl::Disable(c, gl::Enum(c, gl_enum::kDepthTest));
+  gl::Disable(c, gl::Enum(c, gl_enum::kCullFace));
+  ASSERT_GT(tmq_gl_Render3DCity(&m.engine, city.get(), m.r->mainWindow), 0);
+  ASSERT_GT(city->modelsDrawn, 20) << "the tilted view shows buildings";
+  EXPECT_EQ(enabled(gl_enum::kDepthTest), 1);
+  EXPECT_EQ(enabled(gl_enum::kCullFace), 1);
+}
+
 // The city's buildings under the GL light, as a host switches the model
 // lighting option (bits 4-5 of the GL option word) through the control
 // parameters. Unlit (option 0, and 2, which is not 1) their walls stand in

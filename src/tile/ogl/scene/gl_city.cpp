@@ -555,10 +555,9 @@ int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window) {
     }
   }
   tmq_gl_FlushColourBatch(c, &city->batch);
-  if (f.begun) {
-    gl::Enable(c, gl::Enum(c, gl_enum::kCullFace));
-    gl::Disable(c, gl::Enum(c, gl_enum::kDepthTest));
-  }
+  // Culling back on; the depth test stays on, so that what is drawn after the
+  // city (the route layers) is hidden behind its buildings.
+  if (f.begun) gl::Enable(c, gl::Enum(c, gl_enum::kCullFace));
   tmq_gl_ReleaseModelData(&city->buffer);
   // The GL caches' marks of this frame cleared and their entries aged for the next.
   tmq_gl_ClearTextureBindings(c);
