@@ -216,6 +216,15 @@ class ShaTinGlMap : public ShaTinSuite {
     m.r->fieldOfView = 40;
     return 0;
   }
+  // The tilted view beside the station at 1:1,500 drawn until it is settled.
+  static void SettleTiltedByTheStation(GlMap& m) {
+    constexpr int32_t kTiltedScale = 1500;
+    const mapc::MapPoint centre = ByTheStation();
+    m.SettleBy([&] {
+      return tmq_tile_UpdateView(m.r, centre.x, centre.y, 0, 0, kWidth - 1, kHeight - 1, kWidth / 2, kHeight * 2 / 3,
+                                 kTiltedScale, 0, 1) == 0;
+    });
+  }
   // GL started over the middle of the longest motorway for the 3-D button's
   // tilted view (a 40-degree field of view), the window composing the GL map
   // as in the running engine: 1 when EGL gives no context, 2 without a motorway.
@@ -608,14 +617,9 @@ TEST_F(ShaTinGlMap, TeardownReleasesTheBuildingsOnceBeforeTheScene) {
 // draws the same. In a GL window, or with building source 0, no prism is
 // drawn; source 0 draws the building models instead.
 TEST_F(ShaTinGlMap, CityPassStandsTheFootprintsUpForBuildingSourceOneInAComposedWindow) {
-  constexpr int32_t kTiltedScale = 1500;
-  const mapc::MapPoint centre = ByTheStation();
   GlMap m;
   if (StartTiltedByTheStation(m) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
-  m.SettleBy([&] {
-    return tmq_tile_UpdateView(m.r, centre.x, centre.y, 0, 0, kWidth - 1, kHeight - 1, kWidth / 2, kHeight * 2 / 3,
-                               kTiltedScale, 0, 1) == 0;
-  });
+  SettleTiltedByTheStation(m);
   TmqGlContext* c = m.engine.glContext;
   TmqGlState* s = c->state;
   const int32_t window = m.r->mainWindow;
@@ -681,14 +685,9 @@ TEST_F(ShaTinGlMap, CityPassStandsTheFootprintsUpForBuildingSourceOneInAComposed
 // behind its buildings, and culling back on after drawing both turns of the
 // walls.
 TEST_F(ShaTinGlMap, CityPassLeavesTheDepthTestOnAndCullingRestored) {
-  constexpr int32_t kTiltedScale = 1500;
-  const mapc::MapPoint centre = ByTheStation();
   GlMap m;
   if (StartTiltedByTheStation(m) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
-  m.SettleBy([&] {
-    return tmq_tile_UpdateView(m.r, centre.x, centre.y, 0, 0, kWidth - 1, kHeight - 1, kWidth / 2, kHeight * 2 / 3,
-                               kTiltedScale, 0, 1) == 0;
-  });
+  SettleTiltedByTheStation(m);
   TmqGlContext* c = m.engine.glContext;
   auto enabled = [&](uint32_t cap) {
     int32_t on = -1;
